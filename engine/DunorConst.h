@@ -1,0 +1,39 @@
+// Every message text of the engine, in one place. Texts with %s and %d are
+// printf patterns; use FormatMessage().
+#pragma once
+
+#include <string>
+
+namespace DunorConst {
+
+inline constexpr const char* SRecordNotFound = "Record is not found";
+inline constexpr const char* SRecordDeleted = "Record has been deleted";
+
+inline constexpr const char* SBufferCorruption = "Buffer structure corruption!";
+inline constexpr const char* SInvalidPassword = "Invalid password. Table cannot be open";
+inline constexpr const char* SFieldSectionError = "Error in buffer structure (field description section)";
+inline constexpr const char* SWrongFieldLength = "Field '%s' has wrong length %d in record %d";
+inline constexpr const char* SWrongStringLength = "String field '%s' has wrong length %d in record %d";
+inline constexpr const char* SWrongBlobLength = "BLOB field '%s' has wrong length %d in record %d";
+inline constexpr const char* SUnexpectedEnd = "Unexpected end of buffer";
+inline constexpr const char* SRecordCountMismatch =
+    "Number of records read (%d) does not match declared record count (%d)";
+inline constexpr const char* SStreamReadError = "Stream read error";
+
+// Refusals of the writer: it never writes what its reader would refuse.
+inline constexpr const char* SNotesTooLong = "Notes text is too long (%d characters; at most 32767)";
+inline constexpr const char* SStringTooLong =
+    "Table '%s': value of field '%s' in record %d is too long (%d characters; at most 8191)";
+inline constexpr const char* SBlobTooLong =
+    "Table '%s': value of field '%s' in record %d is too large (%lld bytes; at most 1073741823)";
+inline constexpr const char* SBadFieldText =
+    "Table '%s': field '%s' has a name, qualifier, default or extra text holding '~' or a separator byte";
+inline constexpr const char* SBadQualifier = "Table '%s': qualifier of field '%s' holds '.'";
+inline constexpr const char* SRecordsWithoutFields = "Table '%s' has records but no fields";
+inline constexpr const char* SCannotCreateFile = "Cannot create file \"%s\": %s";
+inline constexpr const char* SCannotWriteFile = "Cannot write file \"%s\": %s";
+
+}  // namespace DunorConst
+
+// printf-style formatting into a std::string.
+std::string FormatMessage(const char* pattern, ...) __attribute__((format(printf, 1, 2)));

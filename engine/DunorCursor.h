@@ -1,0 +1,181 @@
+// The in-memory table: field descriptors, records with their edit states and
+// the values from before the first edit, and the reader and writer of table
+// files. Everything else in the engine works on it.
+//
+//   TDunorCursor t;
+//   std::string err;
+//   rtl::TMemoryStream s;
+//   if (!s.LoadFromFile("menu.d") || !t.ReadTable(s, err)) ...;
+//   for (int i = 0; i < t.RecordCount(); ++i) t.Records(i)->Values ...;
+//
+// Operations that can fail return false and put an English message into their
+// `Error` argument, which they empty first; nothing here throws except on
+// memory exhaustion.
+//
+// Record buffers are RecordSize() bytes holding every field's slot. String
+// and BLOB-kind slots hold 32-bit handles into the table's value heap, so a
+// buffer is only meaningful together with the table that filled it: read and
+// write such values through GetString/SetString and GetBlob/SetBlob.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtl/memory_stream.h"
+#include "value_heap.h"
+
+enum TDunorFieldType : uint8_t {
+  dtUnknown, dtSmallInt, dtInteger, dtInt64, dtBoolean, dtDouble, dtCurrency, dtDate, dtTime,
+  dtDateTime, dtAutoInc, dtSmallStr, dtString, dtBLOB, dtMemo, dtFmtMemo, dtGraphic,
+};
+inline constexpr int kDunorTypeCount = 17;
+extern const char* const DunorTypeNames[kDunorTypeCount];
+
+// Types 12 to 16: the slot refers to a buffer of its own.
+inline bool IsReferencedType(uint8_t t) { return t >= dtString && t <= dtGraphic; }
+inline bool IsBlobType(uint8_t t) { return t >= dtBLOB && t <= dtGraphic; }
+
+struct TDunorField {
+  std::string FieldName;   // code page 1251
+  std::string Qualifier = "XXX";
+  uint16_t DataSize = 0;
+  uint16_t Size = 0;
+  int32_t Offset = 0;
+  uint8_t FieldType = dtUnknown;
+  uint8_t Alignment = 0;   // 0 left, 1 right, 2 centre
+  std::string DefaultValue;
+  std::string Extra;
+};
+
+enum TDunorRecordState : uint8_t { rsUnchanged, rsModified, rsInserted, rsDeleted, rsRemoved };
+
+struct TDunorRecord {
+  uint8_t* Values = nullptr;     // null once removed
+  uint8_t* OldValues = nullptr;  // values before the first edit since the last commit
+  void* Data = nullptr;          // the application's; handed to OnDestroyRecordData
+  uint8_t State = rsUnchanged;
+  int32_t StoredSize = 0;
+};
+
+enum TDunorSaveOption : uint8_t { savAutoBackup = 1, savSlowMode = 2, savSortOnIndex = 4 };
+using TDunorSaveOptions = uint8_t;
+
+// Slot width, type letter and starting alignment of each type.
+uint16_t SlotWidth(uint8_t type, uint16_t size);
+
+class TDunorCursor {
+ public:
+  TDunorCursor();
+  ~TDunorCursor();
+  TDunorCursor(const TDunorCursor&) = delete;
+  TDunorCursor& operator=(const TDunorCursor&) = delete;
+
+  // Releases every record (release notices in reverse table order); with
+  // `full` also the structure. Password survives both.
+  void Clear(bool full);
+
+  // --- structure
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TDunorField* Fields(int index) const {
+    return index >= 0 && index < FieldCount() ? fields_[index].get() : nullptr;
+  }
+  // Case-insensitive (code page 1251 rules); null if none.
+  TDunorField* FieldByName(std::string_view name) const;
+  // Replaces the structure of an empty table: offsets, slot widths and
+  // alignment are derived; DeclaredFieldCount becomes the field count.
+  void DefineFields(std::vector<TDunorField> fields);
+  int32_t RecordSize() const { return recordSize_; }
+  int32_t DeclaredFieldCount = 0;
+
+  // --- records
+  int RecordCount() const { return static_cast<int>(records_.size()); }
+  TDunorRecord* Records(int index) const { return records_[index]; }
+  std::vector<TDunorRecord*>& RecordList() { return records_; }
+  bool Contains(const TDunorRecord* entry) const;
+
+  bool PostRecord(const uint8_t* values, TDunorRecord* entry, std::string& error,
+                  TDunorRecord** posted = nullptr);
+  bool BeginEdit(TDunorRecord* entry);
+  bool DeleteRecord(TDunorRecord* entry, std::string& error);
+  void RevertRecord(TDunorRecord* entry);
+  void CancelAll();
+  void CommitAll();
+
+  // --- record buffers and values
+  // A zero-filled buffer owned by the caller; give it back with FreeRecordBuffer.
+  uint8_t* AllocRecordBuffer() const;
+  void FreeValues(uint8_t* buffer);
+  void FreeRecordBuffer(uint8_t*& buffer);
+  void CopyValues(const uint8_t* source, uint8_t* dest);
+
+  // A String or Memo-kind value as bytes (code page 1251); empty for null.
+  std::string_view GetString(const uint8_t* buffer, const TDunorField& field) const;
+  bool IsNullRef(const uint8_t* buffer, const TDunorField& field) const;
+  // Stores a copy; an empty String text becomes the null reference.
+  void SetString(uint8_t* buffer, const TDunorField& field, std::string_view text);
+  // BLOB-kind value; SetBlob with keepEmpty stores a non-null block of length 0.
+  std::string_view GetBlob(const uint8_t* buffer, const TDunorField& field) const;
+  void SetBlob(uint8_t* buffer, const TDunorField& field, std::string_view bytes, bool keepEmpty = false);
+  // Zero-filled slot, releasing what it referred to.
+  void ClearSlot(uint8_t* buffer, const TDunorField& field);
+  const TValueHeap& Heap() const { return heap_; }
+
+  void UpdateStoredSize(TDunorRecord* entry);
+  int64_t EstimateImageSize() const;
+  void RecomputeAutoInc(int32_t floor);
+  std::string ValueToText(const TDunorField& field, const TDunorRecord* entry) const;
+
+  // --- table image (see table_file.cpp for the layout)
+  int64_t WriteTable(rtl::TMemoryStream& stream, std::string& error);
+  bool SaveToFile(const std::string& fileName, TDunorSaveOptions options, bool caseInsensitive,
+                  const std::string& indexFieldNames, std::string& error);
+  bool ReadTable(rtl::TMemoryStream& stream, std::string& error);
+  bool ReadHeader(rtl::TMemoryStream& stream, std::string& error, int32_t& recordCount);
+  bool ParseFieldSection(std::string& error);
+  bool ReadRecord(rtl::TMemoryStream& stream, std::string& error);
+  void BuildFieldSection();
+  // Checks everything the writer must refuse; `tableName` names the table in messages.
+  bool CheckWritable(std::string_view tableName, std::string& error) const;
+
+  // Until ordering exists this is only the hook the writer calls.
+  std::function<void(TDunorCursor&, const std::string& fieldNames, bool caseInsensitive)> SortHook;
+
+  std::string FieldSection;
+  bool PartialOpen = false;
+  std::string Password;      // code page 1251
+  std::unique_ptr<uint8_t[]> GuidBlock;
+  bool Protected = false;
+  int32_t AutoIncCounter = 0;
+  std::string AutoIncFieldName;
+  TDunorField* AutoIncField = nullptr;
+  std::function<void(void** data)> OnDestroyRecordData;
+  std::string Notes;
+  std::function<void(int percent)> OnProgress;
+  // Fixes the GUID of the next protected writes (tests); empty means random.
+  std::string FixedGuid;
+
+ private:
+  TDunorRecord* NewEntry();
+  void ReleaseEntryBuffers(TDunorRecord* entry);  // state 4: buffers gone, notice sent
+  void ReleaseEntry(TDunorRecord* entry);
+  void ResetPools();
+  void ApplyParsedField(TDunorField field);
+
+  std::vector<std::unique_ptr<TDunorField>> fields_;
+  std::vector<TDunorRecord*> records_;
+  int32_t recordSize_ = 0;
+  mutable TValueHeap heap_;
+
+  // Entries and their value buffers live together in fixed-size blocks.
+  size_t blockSize_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> blockChunks_;
+  size_t blockChunkUsed_ = 0;
+  size_t blockChunkCap_ = 0;
+  std::vector<TDunorRecord*> freeBlocks_;
+  size_t liveBlocks_ = 0;
+  mutable size_t liveCallerBuffers_ = 0;
+};

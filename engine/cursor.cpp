@@ -1,0 +1,431 @@
+#include "DunorCursor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+
+#include "DunorConst.h"
+#include "rtl/cp1251.h"
+#include "rtl/datetime.h"
+#include "rtl/numconv.h"
+
+const char* const DunorTypeNames[kDunorTypeCount] = {
+    "Unknown", "SmallInt", "Integer", "Int64",   "Boolean", "Double", "Currency", "Date",    "Time",
+    "DateTime", "AutoInc", "SmallStr", "String", "BLOB",    "Memo",   "FmtMemo",  "Graphic",
+};
+
+std::string FormatMessage(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, pattern, copy);
+  va_end(copy);
+  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, pattern, args);
+  va_end(args);
+  return out;
+}
+
+uint16_t SlotWidth(uint8_t type, uint16_t size) {
+  switch (type) {
+    case dtSmallInt: case dtBoolean: return 2;
+    case dtInteger: case dtDate: case dtTime: case dtAutoInc: case dtString: return 4;
+    case dtInt64: case dtDouble: case dtCurrency: case dtDateTime: return 8;
+    case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: return 8;
+    case dtSmallStr: return static_cast<uint16_t>(size + 1);
+    default: return 0;
+  }
+}
+
+namespace {
+
+template <typename T> T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <typename T> void Store(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
+
+constexpr size_t kEntriesPerChunk = 4096;
+
+}  // namespace
+
+TDunorCursor::TDunorCursor() = default;
+
+TDunorCursor::~TDunorCursor() { Clear(true); }
+
+// --- blocks -------------------------------------------------------------
+
+TDunorRecord* TDunorCursor::NewEntry() {
+  TDunorRecord* e;
+  if (!freeBlocks_.empty()) {
+    e = freeBlocks_.back();
+    freeBlocks_.pop_back();
+  } else {
+    if (blockSize_ == 0) {
+      blockSize_ = (sizeof(TDunorRecord) + static_cast<size_t>(recordSize_) + 7) & ~size_t{7};
+    }
+    if (blockChunkUsed_ == blockChunkCap_) {
+      // Chunks grow with the table so a million records need few of them.
+      size_t count = std::max(kEntriesPerChunk, liveBlocks_ / 4);
+      blockChunks_.emplace_back(new uint8_t[count * blockSize_]);
+      blockChunkUsed_ = 0;
+      blockChunkCap_ = count;
+    }
+    e = reinterpret_cast<TDunorRecord*>(blockChunks_.back().get() + blockChunkUsed_++ * blockSize_);
+  }
+  ++liveBlocks_;
+  new (e) TDunorRecord();
+  e->Values = reinterpret_cast<uint8_t*>(e) + sizeof(TDunorRecord);
+  std::memset(e->Values, 0, static_cast<size_t>(recordSize_));
+  return e;
+}
+
+void TDunorCursor::ReleaseEntryBuffers(TDunorRecord* e) {
+  e->State = rsRemoved;
+  FreeRecordBuffer(e->OldValues);
+  if (e->Values) FreeValues(e->Values);
+  e->Values = nullptr;
+  if (OnDestroyRecordData) OnDestroyRecordData(&e->Data);
+  e->Data = nullptr;
+}
+
+void TDunorCursor::ReleaseEntry(TDunorRecord* e) {
+  FreeRecordBuffer(e->OldValues);
+  if (e->Values) FreeValues(e->Values);
+  e->Values = nullptr;
+  --liveBlocks_;
+  freeBlocks_.push_back(e);
+}
+
+void TDunorCursor::ResetPools() {
+  blockChunks_.clear();
+  blockChunkUsed_ = blockChunkCap_ = 0;
+  std::vector<TDunorRecord*>().swap(freeBlocks_);
+  blockSize_ = 0;
+  liveBlocks_ = 0;
+}
+
+void TDunorCursor::Clear(bool full) {
+  for (size_t i = records_.size(); i-- > 0;) {
+    TDunorRecord* e = records_[i];
+    ReleaseEntry(e);
+    if (OnDestroyRecordData) OnDestroyRecordData(&e->Data);
+  }
+  std::vector<TDunorRecord*>().swap(records_);
+  ResetPools();
+  AutoIncCounter = 0;
+  // Buffers the caller still holds may refer to the heap.
+  if (heap_.LiveBlocks() == 0) heap_.Reset();
+  if (full) {
+    Protected = false;
+    AutoIncFieldName.clear();
+    AutoIncField = nullptr;
+    Notes.clear();
+    fields_.clear();
+    FieldSection.clear();
+    GuidBlock.reset();
+    recordSize_ = 0;
+    DeclaredFieldCount = 0;
+  }
+}
+
+// --- structure ----------------------------------------------------------
+
+TDunorField* TDunorCursor::FieldByName(std::string_view name) const {
+  for (const auto& f : fields_)
+    if (rtl::AnsiSameText(f->FieldName, name)) return f.get();
+  return nullptr;
+}
+
+void TDunorCursor::ApplyParsedField(TDunorField f) {
+  f.Offset = recordSize_;
+  recordSize_ += f.DataSize;
+  if (f.FieldType == dtAutoInc && AutoIncFieldName.empty()) AutoIncFieldName = f.FieldName;
+  fields_.push_back(std::make_unique<TDunorField>(std::move(f)));
+}
+
+void TDunorCursor::DefineFields(std::vector<TDunorField> fields) {
+  Clear(true);
+  for (auto& f : fields) {
+    f.DataSize = SlotWidth(f.FieldType, f.Size);
+    if (f.FieldType != dtSmallStr && f.FieldType != dtString) f.Size = 0;
+    switch (f.FieldType) {
+      case dtAutoInc: case dtCurrency: case dtInt64: case dtDouble: case dtInteger: case dtSmallInt:
+        f.Alignment = 1;
+        break;
+      default:
+        f.Alignment = 0;
+    }
+    ApplyParsedField(std::move(f));
+  }
+  DeclaredFieldCount = FieldCount();
+  BuildFieldSection();
+}
+
+// --- records ------------------------------------------------------------
+
+bool TDunorCursor::Contains(const TDunorRecord* entry) const {
+  // Entries live in our own chunks; checking the list keeps foreign pointers out.
+  return entry && std::find(records_.begin(), records_.end(), entry) != records_.end();
+}
+
+bool TDunorCursor::PostRecord(const uint8_t* values, TDunorRecord* entry, std::string& error,
+                              TDunorRecord** posted) {
+  error.clear();
+  if (entry) {
+    if (!Contains(entry)) { error = DunorConst::SRecordNotFound; return false; }
+    if (entry->State == rsDeleted || entry->State == rsRemoved) { error = DunorConst::SRecordDeleted; return false; }
+    if (entry->State == rsUnchanged) entry->State = rsModified;
+    CopyValues(values, entry->Values);
+  } else {
+    records_.reserve(records_.size() + 1);
+    entry = NewEntry();
+    entry->State = rsInserted;
+    CopyValues(values, entry->Values);
+    records_.push_back(entry);
+    if (!AutoIncFieldName.empty()) {
+      if (!AutoIncField) AutoIncField = FieldByName(AutoIncFieldName);
+      if (AutoIncField) Store<int32_t>(entry->Values + AutoIncField->Offset, ++AutoIncCounter);
+    }
+  }
+  UpdateStoredSize(entry);
+  if (posted) *posted = entry;
+  return true;
+}
+
+bool TDunorCursor::BeginEdit(TDunorRecord* entry) {
+  if (!entry || entry->State == rsDeleted || entry->State == rsRemoved) return false;
+  if (entry->OldValues) return true;
+  entry->OldValues = AllocRecordBuffer();
+  CopyValues(entry->Values, entry->OldValues);
+  return true;
+}
+
+bool TDunorCursor::DeleteRecord(TDunorRecord* entry, std::string& error) {
+  error.clear();
+  if (!Contains(entry)) { error = DunorConst::SRecordNotFound; return false; }
+  if (entry->State == rsDeleted || entry->State == rsRemoved) { error = DunorConst::SRecordDeleted; return false; }
+  if (entry->State == rsInserted) ReleaseEntryBuffers(entry);
+  else entry->State = rsDeleted;
+  return true;
+}
+
+void TDunorCursor::RevertRecord(TDunorRecord* entry) {
+  if (entry->OldValues && entry->Values) {
+    // The old values move back wholesale: their references change owner.
+    FreeValues(entry->Values);
+    std::memcpy(entry->Values, entry->OldValues, static_cast<size_t>(recordSize_));
+    delete[] entry->OldValues;
+    --liveCallerBuffers_;
+    entry->OldValues = nullptr;
+  }
+  entry->State = rsUnchanged;
+  UpdateStoredSize(entry);
+}
+
+void TDunorCursor::CancelAll() {
+  for (TDunorRecord* e : records_) {
+    if (e->State == rsModified || e->State == rsDeleted) RevertRecord(e);
+    else if (e->State == rsInserted) ReleaseEntryBuffers(e);
+  }
+}
+
+void TDunorCursor::CommitAll() {
+  for (TDunorRecord* e : records_) {
+    if (e->State == rsDeleted) ReleaseEntryBuffers(e);
+    else if (e->State != rsRemoved) {
+      e->State = rsUnchanged;
+      FreeRecordBuffer(e->OldValues);
+    }
+  }
+}
+
+// --- buffers and values -------------------------------------------------
+
+uint8_t* TDunorCursor::AllocRecordBuffer() const {
+  ++liveCallerBuffers_;
+  return new uint8_t[static_cast<size_t>(std::max(recordSize_, 1))]();
+}
+
+void TDunorCursor::FreeValues(uint8_t* buffer) {
+  if (!buffer) return;
+  for (const auto& f : fields_)
+    if (IsReferencedType(f->FieldType)) ClearSlot(buffer, *f);
+}
+
+void TDunorCursor::FreeRecordBuffer(uint8_t*& buffer) {
+  if (!buffer) return;
+  FreeValues(buffer);
+  delete[] buffer;
+  --liveCallerBuffers_;
+  buffer = nullptr;
+}
+
+void TDunorCursor::ClearSlot(uint8_t* buffer, const TDunorField& f) {
+  uint8_t* slot = buffer + f.Offset;
+  if (f.FieldType == dtString) {
+    auto h = Load<uint32_t>(slot);
+    if (h) heap_.Free(h, std::strlen(reinterpret_cast<const char*>(heap_.Ptr(h))) + 1);
+  } else if (IsBlobType(f.FieldType)) {
+    auto h = Load<uint32_t>(slot);
+    if (h) heap_.Free(h, static_cast<size_t>(Load<int32_t>(slot + 4)));
+  }
+  std::memset(slot, 0, f.DataSize);
+}
+
+bool TDunorCursor::IsNullRef(const uint8_t* buffer, const TDunorField& f) const {
+  return Load<uint32_t>(buffer + f.Offset) == 0;
+}
+
+std::string_view TDunorCursor::GetString(const uint8_t* buffer, const TDunorField& f) const {
+  const uint8_t* slot = buffer + f.Offset;
+  switch (f.FieldType) {
+    case dtSmallStr:
+      return {reinterpret_cast<const char*>(slot), strnlen(reinterpret_cast<const char*>(slot), f.DataSize)};
+    case dtString: {
+      auto h = Load<uint32_t>(slot);
+      return h ? std::string_view(reinterpret_cast<const char*>(heap_.Ptr(h))) : std::string_view();
+    }
+    case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic:
+      return GetBlob(buffer, f);
+    default:
+      return {};
+  }
+}
+
+void TDunorCursor::SetString(uint8_t* buffer, const TDunorField& f, std::string_view text) {
+  if (IsBlobType(f.FieldType)) return SetBlob(buffer, f, text);
+  if (f.FieldType == dtSmallStr) {
+    std::memset(buffer + f.Offset, 0, f.DataSize);
+    std::memcpy(buffer + f.Offset, text.data(), std::min<size_t>(text.size(), f.Size));
+    return;
+  }
+  if (f.FieldType != dtString) return;
+  ClearSlot(buffer, f);
+  text = text.substr(0, std::min(text.size(), text.find('\0')));
+  if (text.empty()) return;
+  auto h = heap_.Alloc(text.size() + 1);
+  uint8_t* p = heap_.Ptr(h);
+  std::memcpy(p, text.data(), text.size());
+  p[text.size()] = 0;
+  Store<uint32_t>(buffer + f.Offset, h);
+}
+
+std::string_view TDunorCursor::GetBlob(const uint8_t* buffer, const TDunorField& f) const {
+  const uint8_t* slot = buffer + f.Offset;
+  auto h = Load<uint32_t>(slot);
+  int32_t n = Load<int32_t>(slot + 4);
+  if (!h || n <= 0) return {};
+  return {reinterpret_cast<const char*>(heap_.Ptr(h)), static_cast<size_t>(n)};
+}
+
+void TDunorCursor::SetBlob(uint8_t* buffer, const TDunorField& f, std::string_view bytes, bool keepEmpty) {
+  ClearSlot(buffer, f);
+  if (bytes.empty() && !keepEmpty) return;
+  auto h = heap_.Alloc(bytes.size());
+  if (!bytes.empty()) std::memcpy(heap_.Ptr(h), bytes.data(), bytes.size());
+  Store<uint32_t>(buffer + f.Offset, h);
+  Store<int32_t>(buffer + f.Offset + 4, static_cast<int32_t>(bytes.size()));
+}
+
+void TDunorCursor::CopyValues(const uint8_t* source, uint8_t* dest) {
+  if (source == dest) return;
+  for (const auto& fp : fields_) {
+    const TDunorField& f = *fp;
+    if (f.FieldType == dtString) {
+      ClearSlot(dest, f);
+      auto h = Load<uint32_t>(source + f.Offset);
+      if (h) SetString(dest, f, reinterpret_cast<const char*>(heap_.Ptr(h)));
+    } else if (IsBlobType(f.FieldType)) {
+      ClearSlot(dest, f);
+      auto h = Load<uint32_t>(source + f.Offset);
+      int32_t n = Load<int32_t>(source + f.Offset + 4);
+      if (h && n > 0) SetBlob(dest, f, {reinterpret_cast<const char*>(heap_.Ptr(h)), static_cast<size_t>(n)});
+    } else {
+      std::memcpy(dest + f.Offset, source + f.Offset, f.DataSize);
+    }
+  }
+}
+
+// --- sizes, counters, texts ---------------------------------------------
+
+void TDunorCursor::UpdateStoredSize(TDunorRecord* e) {
+  if (e->State == rsRemoved || !e->Values) return;
+  int64_t size = DeclaredFieldCount;
+  const int n = std::min(DeclaredFieldCount, FieldCount());
+  for (int i = 0; i < n; ++i) {
+    const TDunorField& f = *fields_[i];
+    const uint8_t* slot = e->Values + f.Offset;
+    switch (f.FieldType) {
+      case dtSmallInt: case dtBoolean: if (Load<int16_t>(slot)) size += 2; break;
+      case dtInteger: case dtDate: case dtTime: case dtAutoInc: if (Load<int32_t>(slot)) size += 4; break;
+      case dtInt64: if (Load<int64_t>(slot)) size += 8; break;
+      case dtDouble: case dtCurrency: case dtDateTime: if (Load<double>(slot) != 0.0) size += 8; break;
+      case dtSmallStr: size += static_cast<int64_t>(GetString(e->Values, f).size()); break;
+      case dtString: { auto s = GetString(e->Values, f); if (!s.empty()) size += 4 + static_cast<int64_t>(s.size()); break; }
+      case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: { auto b = GetBlob(e->Values, f); if (!b.empty()) size += 4 + static_cast<int64_t>(b.size()); break; }
+      default: break;
+    }
+  }
+  e->StoredSize = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+}
+
+int64_t TDunorCursor::EstimateImageSize() const {
+  int64_t size = 4 + 1 + (Protected ? 40 : 0) + 4 + 4 + 4 + static_cast<int64_t>(FieldSection.size());
+  if (!Notes.empty()) size += 3 + static_cast<int64_t>(Notes.size());
+  for (const TDunorRecord* e : records_) size += e->StoredSize;
+  return size;
+}
+
+void TDunorCursor::RecomputeAutoInc(int32_t floor) {
+  if (AutoIncFieldName.empty()) return;
+  AutoIncField = FieldByName(AutoIncFieldName);
+  int32_t candidate = 0;
+  if (AutoIncField && !records_.empty()) {
+    const int32_t off = AutoIncField->Offset;
+    // Ascending by the AutoInc value; entries without values go first so the
+    // last live entry holds the largest number.
+    auto key = [off](const TDunorRecord* e) -> int64_t {
+      return e->Values && e->State != rsDeleted ? Load<int32_t>(e->Values + off) : INT64_MIN;
+    };
+    if (SortHook) {
+      SortHook(*this, AutoIncFieldName, false);
+    } else {
+      std::stable_sort(records_.begin(), records_.end(),
+                       [&](const TDunorRecord* a, const TDunorRecord* b) { return key(a) < key(b); });
+    }
+    int64_t last = key(records_.back());
+    candidate = last == INT64_MIN ? 0 : static_cast<int32_t>(last);
+  }
+  AutoIncCounter = std::max(candidate, floor);
+}
+
+std::string TDunorCursor::ValueToText(const TDunorField& f, const TDunorRecord* entry) const {
+  if (!entry || !entry->Values) return "Not Found";
+  const uint8_t* slot = entry->Values + f.Offset;
+  switch (f.FieldType) {
+    case dtSmallInt: return std::to_string(Load<int16_t>(slot));
+    case dtInteger: case dtAutoInc: return std::to_string(Load<int32_t>(slot));
+    case dtInt64: return std::to_string(Load<int64_t>(slot));
+    case dtBoolean: return Load<int16_t>(slot) ? "Yes" : "No";
+    case dtDouble: case dtCurrency: return rtl::FormatFloat6(Load<double>(slot));
+    case dtDate: { int32_t d = Load<int32_t>(slot); return d > 0 ? rtl::DateToText(d) : std::string(); }
+    case dtTime: { int32_t t = Load<int32_t>(slot); return t > 0 ? rtl::TimeToText(t) : std::string(); }
+    case dtDateTime: return rtl::DateTimeToText(Load<double>(slot));
+    case dtSmallStr: return std::string(GetString(entry->Values, f));
+    case dtString: {
+      if (IsNullRef(entry->Values, f)) return {};
+      auto s = GetString(entry->Values, f);
+      return s.empty() ? "Not Found" : std::string(s);
+    }
+    case dtMemo: case dtFmtMemo: {
+      if (IsNullRef(entry->Values, f)) return {};
+      auto s = GetBlob(entry->Values, f);
+      return s.empty() ? "Not Found" : std::string(s);
+    }
+    default: return "Not Found";
+  }
+}

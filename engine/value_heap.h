@@ -1,0 +1,58 @@
+// Storage for the referenced values of one in-memory table (String and the
+// BLOB kinds). A record slot holds a 32-bit handle instead of a pointer, so a
+// slot is 4 bytes on every platform and a million small texts cost no
+// per-allocation overhead: values are carved out of large chunks, and freed
+// blocks are reused by size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TValueHeap {
+ public:
+  using Handle = uint32_t;  // 0 is the null reference
+
+  TValueHeap() = default;
+  TValueHeap(const TValueHeap&) = delete;
+  TValueHeap& operator=(const TValueHeap&) = delete;
+
+  // A block of at least n bytes (n may be 0: the block is still non-null).
+  // Throws std::bad_alloc when memory or handles run out.
+  Handle Alloc(size_t n);
+  // Gives back a block; n must be the size it was allocated with.
+  void Free(Handle h, size_t n);
+  uint8_t* Ptr(Handle h) const {
+    return chunks_[h >> kOffsetBits].data.get() + (static_cast<size_t>(h & kOffsetMask) << kUnitShift);
+  }
+
+  size_t LiveBlocks() const { return live_; }
+  // Releases every chunk; only valid when no block is in use.
+  void Reset();
+
+ private:
+  static constexpr unsigned kUnitShift = 2;            // 4-byte units
+  static constexpr unsigned kOffsetBits = 20;          // 4 MiB of units per chunk
+  static constexpr uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
+  static constexpr size_t kChunkBytes = size_t{1} << (kOffsetBits + kUnitShift);
+  static constexpr size_t kLargeBlock = 1 << 20;       // own chunk above this
+  static constexpr size_t kSmallUnits = 256;           // exact-size free lists below this
+
+  struct Chunk {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+  };
+
+  static size_t Units(size_t n) { return n == 0 ? 1 : (n + 3) >> kUnitShift; }
+  uint32_t NewChunk(size_t bytes);
+
+  std::vector<Chunk> chunks_{1};  // index 0 is never used, so handle 0 is null
+  std::vector<uint32_t> freeChunks_;
+  uint32_t current_ = 0;          // chunk being carved
+  size_t used_ = 0;               // units carved from it
+  std::vector<std::vector<Handle>> smallFree_ = std::vector<std::vector<Handle>>(kSmallUnits);
+  std::multimap<size_t, Handle> largeFree_;
+  size_t live_ = 0;
+};

@@ -1,0 +1,267 @@
+#include "commands.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "DunorConst.h"
+#include "DunorCursor.h"
+#include "rtl/cp1251.h"
+#include "rtl/datetime.h"
+#include "rtl/numconv.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage:\n"
+    "  dunor dump FILE [--password P]\n"
+    "  dunor check FILE [--password P]\n"
+    "  dunor copy IN OUT [--password P] [--new-password Q]\n"
+    "  dunor create OUT NAME:TYPE[:SIZE] ...\n"
+    "types: SmallInt Integer Int64 Boolean Double Currency Date Time DateTime AutoInc\n"
+    "       SmallStr:SIZE (0-35) String[:SIZE] (default 100) BLOB Memo FmtMemo Graphic\n";
+
+struct UsageError {
+  std::string message;
+};
+
+// Splits positional arguments from --options that take a value.
+struct Args {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+};
+
+Args Parse(const std::vector<std::string>& args, size_t from, std::initializer_list<const char*> allowed) {
+  Args a;
+  for (size_t i = from; i < args.size(); ++i) {
+    const std::string& s = args[i];
+    if (s.rfind("--", 0) != 0) {
+      a.positional.push_back(s);
+      continue;
+    }
+    std::string name = s, value;
+    size_t eq = s.find('=');
+    if (eq != std::string::npos) {
+      name = s.substr(0, eq);
+      value = s.substr(eq + 1);
+    }
+    bool known = false;
+    for (const char* k : allowed) known |= name == k;
+    if (!known) throw UsageError{"unknown option " + name};
+    if (eq == std::string::npos) {
+      if (i + 1 >= args.size()) throw UsageError{"option " + name + " needs a value"};
+      value = args[++i];
+    }
+    a.options[name] = value;
+  }
+  return a;
+}
+
+// A text typed by the user, in the tables' code page; refused when it holds
+// characters the code page cannot.
+std::string ToAnsi(const std::string& utf8, const char* what) {
+  bool lossy = false;
+  std::string ansi = rtl::Utf8ToAnsi(utf8, &lossy);
+  if (lossy) throw UsageError{std::string(what) + " \"" + utf8 + "\" holds characters the tables cannot store"};
+  return ansi;
+}
+
+bool Load(TDunorCursor& t, const std::string& file, const Args& a, std::ostream& err) {
+  if (auto it = a.options.find("--password"); it != a.options.end()) t.Password = ToAnsi(it->second, "password");
+  rtl::TMemoryStream s;
+  if (!s.LoadFromFile(file)) {
+    err << "dunor: cannot read " << file << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  std::string error;
+  if (!t.ReadTable(s, error)) {
+    err << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+std::string Json(std::string_view utf8) {
+  std::string o = "\"";
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': o += "\\\""; break;
+      case '\\': o += "\\\\"; break;
+      case '\n': o += "\\n"; break;
+      case '\r': o += "\\r"; break;
+      case '\t': o += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char b[8];
+          std::snprintf(b, sizeof b, "\\u%04x", c);
+          o += b;
+        } else {
+          o += static_cast<char>(c);
+        }
+    }
+  }
+  return o + "\"";
+}
+
+std::string Base64(std::string_view bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string o;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 | static_cast<uint8_t>(bytes[i + 2]);
+    for (int k = 18; k >= 0; k -= 6) o += kAlphabet[(v >> k) & 63];
+  }
+  if (size_t rest = bytes.size() - i; rest > 0) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | (rest == 2 ? static_cast<uint8_t>(bytes[i + 1]) << 8 : 0);
+    o += kAlphabet[(v >> 18) & 63];
+    o += kAlphabet[(v >> 12) & 63];
+    o += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    o += '=';
+  }
+  return o;
+}
+
+template <typename T> T Slot(const uint8_t* values, const TDunorField& f) {
+  T v;
+  std::memcpy(&v, values + f.Offset, sizeof v);
+  return v;
+}
+
+std::string NumberOrNull(double v) {
+  return std::isfinite(v) ? rtl::ShortestDouble(v) : std::string("null");
+}
+
+std::string ValueJson(const TDunorCursor& t, const uint8_t* values, const TDunorField& f) {
+  switch (f.FieldType) {
+    case dtSmallInt: return std::to_string(Slot<int16_t>(values, f));
+    case dtInteger: case dtAutoInc: return std::to_string(Slot<int32_t>(values, f));
+    case dtInt64: return std::to_string(Slot<int64_t>(values, f));
+    case dtBoolean: return Slot<int16_t>(values, f) ? "true" : "false";
+    case dtDouble: case dtCurrency: return NumberOrNull(Slot<double>(values, f));
+    case dtDate: { auto d = Slot<int32_t>(values, f); return d ? Json(rtl::DateToIso(d)) : "null"; }
+    case dtTime: { auto ms = Slot<int32_t>(values, f); return ms ? Json(rtl::TimeToIso(ms)) : "null"; }
+    case dtDateTime: { auto dt = Slot<double>(values, f); return dt != 0.0 ? Json(rtl::DateTimeToIso(dt)) : "null"; }
+    case dtSmallStr: case dtString: return Json(rtl::AnsiToUtf8(t.GetString(values, f)));
+    case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic:
+      return t.IsNullRef(values, f) ? "null" : Json(Base64(t.GetBlob(values, f)));
+    default: return "null";
+  }
+}
+
+int Dump(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.positional.size() != 1) throw UsageError{"dump takes one file"};
+  TDunorCursor t;
+  if (!Load(t, a.positional[0], a, err)) return 1;
+  std::string head = "{\"fields\":[";
+  for (int i = 0; i < t.FieldCount(); ++i) {
+    const TDunorField& f = *t.Fields(i);
+    if (i) head += ',';
+    head += "{\"name\":" + Json(rtl::AnsiToUtf8(f.FieldName)) + ",\"type\":" + Json(DunorTypeNames[f.FieldType]) +
+            ",\"size\":" + std::to_string(f.Size) + ",\"qualifier\":" + Json(rtl::AnsiToUtf8(f.Qualifier)) +
+            ",\"default\":" + Json(rtl::AnsiToUtf8(f.DefaultValue)) + ",\"extra\":" + Json(rtl::AnsiToUtf8(f.Extra)) + "}";
+  }
+  head += "],\"notes\":" + Json(rtl::AnsiToUtf8(t.Notes)) + ",\"records\":" + std::to_string(t.RecordCount()) + "}\n";
+  out << head;
+  std::string line;
+  for (int r = 0; r < t.RecordCount(); ++r) {
+    line = "[";
+    for (int i = 0; i < t.FieldCount(); ++i) {
+      if (i) line += ',';
+      line += ValueJson(t, t.Records(r)->Values, *t.Fields(i));
+    }
+    line += "]\n";
+    out << line;
+  }
+  return out ? 0 : 1;
+}
+
+int Check(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.positional.size() != 1) throw UsageError{"check takes one file"};
+  TDunorCursor t;
+  if (!Load(t, a.positional[0], a, err)) return 1;
+  out << "ok: " << t.RecordCount() << " records, " << t.FieldCount() << " fields\n";
+  return 0;
+}
+
+int Copy(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.positional.size() != 2) throw UsageError{"copy takes an input and an output file"};
+  TDunorCursor t;
+  if (!Load(t, a.positional[0], a, err)) return 1;
+  if (auto it = a.options.find("--new-password"); it != a.options.end()) t.Password = ToAnsi(it->second, "password");
+  std::string error;
+  if (!t.SaveToFile(a.positional[1], 0, false, "", error)) {
+    err << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+std::optional<uint8_t> TypeByName(const std::string& name) {
+  for (int i = 1; i < kDunorTypeCount; ++i)
+    if (rtl::AnsiSameText(name, DunorTypeNames[i])) return static_cast<uint8_t>(i);
+  return std::nullopt;
+}
+
+int Create(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.positional.size() < 2) throw UsageError{"create takes an output file and at least one NAME:TYPE"};
+  std::vector<TDunorField> fields;
+  for (size_t i = 1; i < a.positional.size(); ++i) {
+    const std::string& spec = a.positional[i];
+    size_t c1 = spec.find(':');
+    if (c1 == std::string::npos || c1 == 0) throw UsageError{"field \"" + spec + "\" is not NAME:TYPE[:SIZE]"};
+    size_t c2 = spec.find(':', c1 + 1);
+    std::string typeName = spec.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+    auto type = TypeByName(typeName);
+    if (!type) throw UsageError{"unknown type \"" + typeName + "\" in \"" + spec + "\""};
+    TDunorField f;
+    f.FieldName = ToAnsi(spec.substr(0, c1), "field name");
+    f.FieldType = *type;
+    if (c2 != std::string::npos) {
+      int32_t size = 0;
+      if (!rtl::TextToInt32(spec.substr(c2 + 1), size) || size < 0)
+        throw UsageError{"size of \"" + spec + "\" is not a number"};
+      if (*type == dtSmallStr ? size > 35 : *type == dtString ? size > 8191 : true)
+        throw UsageError{"size of \"" + spec + "\" is out of range for its type"};
+      f.Size = static_cast<uint16_t>(size);
+    } else if (*type == dtSmallStr) {
+      throw UsageError{"SmallStr field \"" + spec + "\" needs a size (0-35)"};
+    } else if (*type == dtString) {
+      f.Size = 100;
+    }
+    fields.push_back(std::move(f));
+  }
+  TDunorCursor t;
+  t.DefineFields(std::move(fields));
+  std::string error;
+  if (!t.CheckWritable(a.positional[0], error)) throw UsageError{error};
+  if (!t.SaveToFile(a.positional[0], 0, false, "", error)) {
+    err << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+      (args.empty() ? err : out) << kUsage;
+      return args.empty() ? 2 : 0;
+    }
+    const std::string& cmd = args[0];
+    if (cmd == "dump") return Dump(Parse(args, 1, {"--password"}), out, err);
+    if (cmd == "check") return Check(Parse(args, 1, {"--password"}), out, err);
+    if (cmd == "copy") return Copy(Parse(args, 1, {"--password", "--new-password"}), out, err);
+    if (cmd == "create") return Create(Parse(args, 1, {}), out, err);
+    throw UsageError{"unknown command \"" + cmd + "\""};
+  } catch (const UsageError& e) {
+    err << "dunor: " << e.message << "\n" << kUsage;
+    return 2;
+  } catch (const std::bad_alloc&) {
+    err << "dunor: out of memory\n";
+    return 1;
+  }
+}

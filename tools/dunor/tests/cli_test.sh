@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# End-to-end checks of the dunor tool: exit codes, messages, round trips.
+set -u
+: "${DUNOR:?path of the dunor binary}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fails=0
+expect() {  # expect NAME WANT_EXIT WANT_TEXT CMD...
+  local name=$1 want=$2 text=$3; shift 3
+  local out rc
+  out=$("$@" 2>&1); rc=$?
+  if [ "$rc" != "$want" ] || [[ "$out" != *"$text"* ]]; then
+    echo "FAIL $name: exit $rc (want $want), output: $out"; fails=$((fails+1))
+  fi
+}
+
+expect "no arguments" 2 "usage:" "$DUNOR"
+expect "unknown command" 2 'unknown command "frob"' "$DUNOR" frob
+expect "missing file" 1 "cannot read nope.d" "$DUNOR" check nope.d
+expect "folder as file" 1 "cannot read ." "$DUNOR" check .
+expect "bad type" 2 'unknown type "Float"' "$DUNOR" create t.d a:Float
+expect "smallstr without size" 2 "needs a size" "$DUNOR" create t.d a:SmallStr
+expect "smallstr too big" 2 "out of range" "$DUNOR" create t.d a:SmallStr:36
+expect "tilde in a name" 2 "separator" "$DUNOR" create t.d 'a~b:Integer'
+expect "unwritable" 1 "Cannot" "$DUNOR" create no/such/dir/t.d a:Integer
+expect "create" 0 "" "$DUNOR" create menu.d menuid:Integer name:String:60 price:Double 'Цена:Currency' code:SmallStr:5
+expect "check" 0 "ok: 0 records, 5 fields" "$DUNOR" check menu.d
+expect "dump head" 0 '{"name":"Цена","type":"Currency","size":0' "$DUNOR" dump menu.d
+expect "copy" 0 "" "$DUNOR" copy menu.d copy.d
+cmp -s menu.d copy.d || { echo "FAIL copy is not byte for byte"; fails=$((fails+1)); }
+expect "protect" 0 "" "$DUNOR" copy menu.d locked.d --new-password "Пароль"
+expect "locked without password" 1 "Invalid password. Table cannot be open" "$DUNOR" check locked.d
+expect "locked with password" 0 "ok: 0 records" "$DUNOR" check locked.d --password "Пароль"
+expect "unprotect" 0 "" "$DUNOR" copy locked.d open.d --password "Пароль" --new-password ""
+cmp -s menu.d open.d || { echo "FAIL unprotected copy differs"; fails=$((fails+1)); }
+printf 'garbage!!!!!!!!!!!!!' > bad.d
+expect "corrupt" 1 "Buffer structure corruption!" "$DUNOR" check bad.d
+printf '\x11\x00\x00\x00S\x00\x94\x35\x77\x00\x00\x00\x00\x00\x00\x00\x00' > huge.d
+expect "two billion records" 1 "Buffer structure corruption!" "$DUNOR" check huge.d
+
+[ "$fails" -eq 0 ] && echo "all cli checks passed"
+exit $((fails > 0))
