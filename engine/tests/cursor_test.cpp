@@ -120,6 +120,7 @@ TEST_F(CursorTest, DeletingAnInsertedRecordReleasesItAtOnce) {
   EXPECT_EQ(err, DunorConst::SRecordDeleted);
   EXPECT_FALSE(t.PostRecord(buf, e, err));
   EXPECT_EQ(err, DunorConst::SRecordDeleted);
+  t.OnDestroyRecordData = nullptr;
 }
 
 TEST_F(CursorTest, ForeignEntryIsNotFound) {
@@ -209,7 +210,9 @@ TEST_F(CursorTest, ValuesNeverLeakFromTheHeap) {
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 200; ++i) {
       TDunorRecord* e = Add(std::string(static_cast<size_t>(i % 50 + 1), 'x'), i);
-      if (i % 3 == 0) ASSERT_TRUE(t.DeleteRecord(e, err));
+      if (i % 3 == 0) {
+        ASSERT_TRUE(t.DeleteRecord(e, err));
+      }
     }
     t.CancelAll();
   }
