@@ -181,7 +181,6 @@ bool TDunorCursor::PostRecord(const uint8_t* values, TDunorRecord* entry, std::s
     if (entry->State == rsUnchanged) entry->State = rsModified;
     CopyValues(values, entry->Values);
   } else {
-    records_.reserve(records_.size() + 1);
     entry = NewEntry();
     entry->State = rsInserted;
     CopyValues(values, entry->Values);

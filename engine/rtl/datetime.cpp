@@ -15,7 +15,7 @@ namespace {
 
 namespace chr = std::chrono;
 
-// 1 January 1970, the epoch of the library's calendar, as our day number.
+// 1 January 1970, where std::chrono's sys_days count from, as our day number.
 constexpr int32_t kUnixEpochDay = 719163;
 constexpr int32_t kMaxDay = 3652059;  // 31 December 9999
 
@@ -152,24 +152,29 @@ bool ReadNumber(std::string_view s, size_t& i, size_t maxDigits, int& value, siz
   return digits >= 1 && digits <= maxDigits;
 }
 
-// How the short date format orders its fields and what may stand between them.
-struct DateShape {
+// How a format orders its date fields and what may stand between its fields.
+struct TextShape {
   Field order[3] = {Field::Day, Field::Month, Field::Year};
   std::bitset<256> separators;
   bool trailingSeparators = false;
 };
 
-DateShape ShapeOf(std::string_view pattern, char dateSeparator) {
-  DateShape shape;
+// Blanks separate date fields in some formats ("yyyy. MM. dd."), but in a time
+// they only set off the AM/PM marker, which is read apart.
+TextShape ShapeOf(std::string_view pattern, char separator, bool blanksSeparate) {
+  TextShape shape;
   Field seen[3] = {};
   int n = 0;
+  bool anyField = false;
   WalkPattern(pattern, [&](const Piece& p) {
     if (p.field == Field::Literal) {
       for (char c : p.text)
-        if (!IsDigit(c)) shape.separators.set(static_cast<unsigned char>(c));
-      shape.trailingSeparators = n > 0;
+        if (!IsDigit(c) && (blanksSeparate || !IsBlank(c)))
+          shape.separators.set(static_cast<unsigned char>(c));
+      shape.trailingSeparators = anyField;
       return;
     }
+    anyField = true;
     shape.trailingSeparators = false;
     if (p.field != Field::Day && p.field != Field::Month && p.field != Field::Year) return;
     if (std::find(seen, seen + n, p.field) == seen + n) seen[n++] = p.field;
@@ -178,8 +183,18 @@ DateShape ShapeOf(std::string_view pattern, char dateSeparator) {
   for (Field f : {Field::Day, Field::Month, Field::Year})
     if (std::find(seen, seen + n, f) == seen + n) seen[n++] = f;
   std::copy(seen, seen + 3, shape.order);
-  shape.separators.set(static_cast<unsigned char>(dateSeparator));
+  shape.separators.set(static_cast<unsigned char>(separator));
   return shape;
+}
+
+// Skips the separators after a number: true when the end or another number
+// follows, and the format allows what was skipped there.
+bool SkipSeparators(std::string_view s, size_t& i, const TextShape& shape) {
+  if (i == s.size()) return true;
+  const size_t start = i;
+  while (i < s.size() && shape.separators.test(static_cast<unsigned char>(s[i]))) ++i;
+  if (i == start) return false;
+  return i < s.size() || shape.trailingSeparators;
 }
 
 int ThisYear() {
@@ -199,13 +214,15 @@ LocalClock ReadLocalClock() {
   tm t{};
   localtime_r(&ts.tv_sec, &t);
   const int sec = std::min(t.tm_sec, 59);  // a leap second joins the one before
+  const auto msec = static_cast<int32_t>(ts.tv_nsec / 1'000'000);
   return {EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
-          ((t.tm_hour * 60 + t.tm_min) * 60 + sec) * 1000 + static_cast<int32_t>(ts.tv_nsec / 1'000'000)};
+          ((t.tm_hour * 60 + t.tm_min) * 60 + sec) * 1000 + msec};
 }
 
 // Day and time of day of a date-and-time rounded to whole milliseconds.
 bool SplitDateTime(double v, int32_t& day, int32_t& ms) {
-  if (!std::isfinite(v) || v <= 0 || v >= static_cast<double>(kMaxDay + 1) * kMsPerDay) return false;
+  constexpr double kEnd = static_cast<double>(kMaxDay + 1) * kMsPerDay;
+  if (!std::isfinite(v) || v <= 0 || v >= kEnd) return false;
   const long long total = std::llround(v);
   day = static_cast<int32_t>(total / kMsPerDay);
   ms = static_cast<int32_t>(total % kMsPerDay);
@@ -294,24 +311,17 @@ int ExpandTwoDigitYear(int twoDigitYear, int thisYear) {
 
 bool TextToDate(std::string_view text, int32_t& dayNumber) {
   const FormatSettings& fs = Formats();
-  const DateShape shape = ShapeOf(fs.ShortDateFormat, fs.DateSeparator);
+  const TextShape shape = ShapeOf(fs.ShortDateFormat, fs.DateSeparator, true);
   const std::string_view s = Trim(text);
   int value[3] = {0, 0, 0};
   size_t digits[3] = {0, 0, 0};
   int n = 0;
   size_t i = 0;
-  for (;;) {
+  do {
     if (n == 3 || !ReadNumber(s, i, 4, value[n], digits[n])) return false;
     ++n;
-    if (i == s.size()) break;
-    const size_t sepStart = i;
-    while (i < s.size() && shape.separators.test(static_cast<unsigned char>(s[i]))) ++i;
-    if (i == sepStart) return false;
-    if (i == s.size()) {
-      if (!shape.trailingSeparators) return false;
-      break;
-    }
-  }
+    if (!SkipSeparators(s, i, shape)) return false;
+  } while (i < s.size());
   if (n < 2) return false;
   int year = 0, month = 0, day = 0;
   size_t yearDigits = 0;
@@ -347,24 +357,30 @@ bool TextToTime(std::string_view text, int32_t& ms) {
     half = marker[0] == 'P';
     break;
   }
-  auto timeSep = [&](size_t i) { return i < s.size() && (s[i] == ':' || s[i] == fs.TimeSeparator); };
-  int hour = 0, min = 0, sec = 0, msec = 0;
+  TextShape shape = ShapeOf(fs.LongTimeFormat, fs.TimeSeparator, false);
+  shape.separators.set(':');
+  int part[3] = {0, 0, 0};
+  int n = 0, msec = 0;
   size_t i = 0, digits = 0;
-  if (!ReadNumber(s, i, 2, hour, digits) || !timeSep(i)) return false;
-  if (!ReadNumber(s, ++i, 2, min, digits)) return false;
-  if (timeSep(i)) {
-    if (!ReadNumber(s, ++i, 2, sec, digits)) return false;
-    if (i < s.size() && (s[i] == '.' || s[i] == fs.DecimalSeparator)) {
+  bool fraction = false;
+  while (!fraction && i < s.size()) {
+    if (n == 3 || !ReadNumber(s, i, 2, part[n++], digits)) return false;
+    // Positional, so a time separator that is also "." stays usable.
+    if (n == 3 && i + 1 < s.size() && (s[i] == '.' || s[i] == fs.DecimalSeparator) &&
+        IsDigit(s[i + 1])) {
       if (!ReadNumber(s, ++i, 3, msec, digits)) return false;
       for (; digits < 3; ++digits) msec *= 10;
+      fraction = true;
     }
+    if (!SkipSeparators(s, i, shape)) return false;
   }
-  if (i != s.size()) return false;
+  if (i != s.size() || n < 2) return false;
+  int hour = part[0];
   if (half >= 0) {
     if (hour < 1 || hour > 12) return false;
     hour = hour % 12 + 12 * half;
   }
-  return TryEncodeTime(hour, min, sec, msec, ms);
+  return TryEncodeTime(hour, part[1], part[2], msec, ms);
 }
 
 bool TextToDateTime(std::string_view text, double& dateTime) {

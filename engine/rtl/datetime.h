@@ -44,9 +44,9 @@ bool TextToDate(std::string_view text, int32_t& dayNumber);
 // thisYear - 50 to thisYear + 49 that ends in those digits.
 int ExpandTwoDigitYear(int twoDigitYear, int thisYear);
 // "H:mm", "H:mm:ss", "H:mm:ss.zzz", with an optional AM/PM before or after.
-// The separator is ":" or the format's time separator; the decimals after the
-// seconds are a fraction ("5.5" seconds is 5 500 ms) and follow "." or the
-// decimal separator.
+// Fields are separated by ":" or by what separates them in the long time
+// format; the decimals after the seconds are a fraction ("5.5" seconds is
+// 5 500 ms) and follow "." or the decimal separator.
 bool TextToTime(std::string_view text, int32_t& ms);
 // A date, optionally followed by a blank and a time.
 bool TextToDateTime(std::string_view text, double& dateTime);

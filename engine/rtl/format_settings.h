@@ -14,12 +14,16 @@ namespace rtl {
 
 struct FormatSettings {
   // Patterns in the usual letters: d dd M MM yy yyyy, H HH h hh m mm s ss
-  // zzz AM/PM; any other character stands for itself.
+  // zzz AM/PM; any other character stands for itself, and so does text in
+  // quotes ('h' or "h"). h and hh count to 12 only in a pattern with AM/PM
+  // (or am/pm, A/P), which then writes AM or PM in its own case.
   std::string ShortDateFormat;
   std::string LongTimeFormat;
   char DecimalSeparator = '.';
   char DateSeparator = '.';
   char TimeSeparator = ':';
+
+  bool operator==(const FormatSettings&) const = default;
 };
 
 // dd.MM.yyyy, H:mm:ss, decimal ","; used when the locale is C, C.UTF-8 or POSIX.

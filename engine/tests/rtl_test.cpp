@@ -37,8 +37,25 @@ FormatSettings DotSettings() {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// What a reader gives for a text, or nullopt when it refuses; a refusing
+// reader must leave its output as it was.
+template <typename T>
+std::optional<T> Read(bool (*reader)(std::string_view, T&), std::string_view text) {
+  T v = T(-7);
+  if (reader(text, v)) return v;
+  EXPECT_EQ(v, T(-7)) << "output changed by a refused text";
+  return std::nullopt;
+}
+
+int ThisYear() {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(Today(), y, m, d);
+  return y;
+}
+
 double At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  return static_cast<double>(EncodeDate(y, mo, d)) * kMsPerDay + ((h * 60 + mi) * 60 + s) * 1000 + ms;
+  const int32_t time = ((h * 60 + mi) * 60 + s) * 1000 + ms;
+  return static_cast<double>(EncodeDate(y, mo, d)) * kMsPerDay + time;
 }
 
 // ---- code page 1251 ---------------------------------------------------------
@@ -163,11 +180,9 @@ TEST(FormatSettingsTest, ScopedSettingsAreRestored) {
   const FormatSettings before = Formats();
   {
     ScopedFormatSettings us(UsSettings());
-    EXPECT_EQ(Formats().ShortDateFormat, "MM/dd/yyyy");
-    EXPECT_EQ(Formats().DecimalSeparator, '.');
+    EXPECT_TRUE(Formats() == UsSettings());
   }
-  EXPECT_EQ(Formats().ShortDateFormat, before.ShortDateFormat);
-  EXPECT_EQ(Formats().DecimalSeparator, before.DecimalSeparator);
+  EXPECT_TRUE(Formats() == before);
 }
 
 TEST(FormatSettingsTest, StrftimeFormatsBecomePatterns) {
@@ -200,10 +215,7 @@ TEST(FormatSettingsTest, CAndUnknownLocalesGiveRussianSettings) {
   for (const char* name : {"C", "POSIX", "C.UTF-8", "xx_YY.NO-SUCH-CODESET"}) {
     SCOPED_TRACE(name);
     setenv("LC_ALL", name, 1);
-    const FormatSettings s = SystemFormatSettings();
-    EXPECT_EQ(s.ShortDateFormat, "dd.MM.yyyy");
-    EXPECT_EQ(s.LongTimeFormat, "H:mm:ss");
-    EXPECT_EQ(s.DecimalSeparator, ',');
+    EXPECT_TRUE(SystemFormatSettings() == RussianFormatSettings());
   }
   if (old) setenv("LC_ALL", old->c_str(), 1);
   else unsetenv("LC_ALL");
@@ -355,50 +367,42 @@ TEST(DateTimeTextTest, PatternLetters) {
 
 TEST(TextToDateTest, RussianOrder) {
   ScopedFormatSettings ru(RussianFormatSettings());
-  int y = 0, m = 0, d = 0;
-  DecodeDate(Today(), y, m, d);
-  const struct { const char* text; int32_t day; } kCases[] = {
+  const int y = ThisYear();
+  const struct { const char* text; std::optional<int32_t> day; } kCases[] = {
       {"1.2.2024", EncodeDate(2024, 2, 1)},   {"01.02.2024", EncodeDate(2024, 2, 1)},
       {" 29.02.2024 ", EncodeDate(2024, 2, 29)}, {"31.12.9999", 3652059},
       {"01.02.24", EncodeDate(ExpandTwoDigitYear(24, y), 2, 1)},
-      {"1.2.0024", EncodeDate(24, 2, 1)},     {"1.2", EncodeDate(y, 2, 1)},
-      {"32.01.2024", 0}, {"29.02.2023", 0}, {"1.13.2024", 0}, {"abc", 0}, {"", 0},
-      {"1.2.3.4", 0},    {"1/2/2024", 0},   {"1.2.", 0},      {"1", 0},   {"001.02.2024", 0},
-      {"1.2.20245", 0},  {"1.2.2024x", 0},  {"-1.2.2024", 0},
       {"1.2.0", EncodeDate(ExpandTwoDigitYear(0, y), 2, 1)},
+      {"1.2.0024", EncodeDate(24, 2, 1)},     {"1.2", EncodeDate(y, 2, 1)},
+      {"32.01.2024", {}}, {"29.02.2023", {}}, {"1.13.2024", {}}, {"abc", {}}, {"", {}},
+      {"1.2.3.4", {}},    {"1/2/2024", {}},   {"1.2.", {}},      {"1", {}},   {"001.02.2024", {}},
+      {"1.2.20245", {}},  {"1.2.2024x", {}},  {"-1.2.2024", {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    int32_t day = -7;
-    EXPECT_EQ(TextToDate(c.text, day), c.day != 0);
-    EXPECT_EQ(day, c.day != 0 ? c.day : -7);
+    EXPECT_EQ(Read(TextToDate, c.text), c.day);
   }
 }
 
 TEST(TextToDateTest, OtherFieldOrders) {
   FormatSettings s = RussianFormatSettings();
-  int y = 0, m = 0, d = 0;
-  DecodeDate(Today(), y, m, d);
-  const struct { const char* format; const char* text; int32_t day; } kCases[] = {
+  const int y = ThisYear();
+  const struct { const char* format; const char* text; std::optional<int32_t> day; } kCases[] = {
       {"MM/dd/yyyy", "2/1/2024", EncodeDate(2024, 2, 1)},
       {"MM/dd/yyyy", "12/31/2024", EncodeDate(2024, 12, 31)},
-      {"MM/dd/yyyy", "13/1/2024", 0},
+      {"MM/dd/yyyy", "13/1/2024", {}},
       {"MM/dd/yyyy", "2/1", EncodeDate(y, 2, 1)},
       {"yyyy-MM-dd", "2024-02-01", EncodeDate(2024, 2, 1)},
       {"yyyy-MM-dd", "02-01", EncodeDate(y, 2, 1)},
       {"yyyy. MM. dd.", "2024. 02. 01.", EncodeDate(2024, 2, 1)},
       {"yyyy年MM月dd日", "2024年2月1日", EncodeDate(2024, 2, 1)},
-      {"dd.MM.yyyy", "2024-02-01", 0},
+      {"dd.MM.yyyy", "2024-02-01", {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.text);
     s.ShortDateFormat = c.format;
     ScopedFormatSettings scoped(s);
-    int32_t day = 0;
-    EXPECT_EQ(TextToDate(c.text, day), c.day != 0);
-    if (c.day != 0) {
-      EXPECT_EQ(day, c.day);
-    }
+    EXPECT_EQ(Read(TextToDate, c.text), c.day);
   }
 }
 
@@ -415,20 +419,40 @@ TEST(TextToDateTest, TwoDigitYearWindow) {
 
 TEST(TextToTimeTest, AcceptsAndRejects) {
   ScopedFormatSettings ru(RussianFormatSettings());
-  const struct { const char* text; int32_t ms; } kCases[] = {
+  const struct { const char* text; std::optional<int32_t> ms; } kCases[] = {
       {"14:05", 50700000},       {"14:05:09", 50709000},     {" 9:05:09 ", 32709000},
       {"14:05:09.5", 50709500},  {"14:05:09,123", 50709123}, {"0:00", 0},
       {"2:05:09 PM", 50709000},  {"12:00 AM", 0},            {"12:00 pm", 43200000},
       {"PM 2:05", 50700000},     {"11:59:59.999PM", kMsPerDay - 1},
-      {"24:00", -1}, {"14", -1}, {"14:60", -1}, {"13:00 PM", -1}, {"0:00 AM", -1},
-      {"14:05:09.1234", -1}, {"abc", -1}, {"", -1}, {"14 :05", -1}, {"14:05:", -1},
-      {"114:05", -1}, {"14:05 XM", -1},
+      {"24:00", {}}, {"14", {}}, {"14:60", {}}, {"13:00 PM", {}}, {"0:00 AM", {}},
+      {"14:05:09.1234", {}}, {"abc", {}}, {"", {}}, {"14 :05", {}}, {"14:05:", {}},
+      {"114:05", {}}, {"14:05 XM", {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    int32_t ms = -7;
-    EXPECT_EQ(TextToTime(c.text, ms), c.ms >= 0);
-    EXPECT_EQ(ms, c.ms >= 0 ? c.ms : -7);
+    EXPECT_EQ(Read(TextToTime, c.text), c.ms);
+  }
+}
+
+TEST(TextToTimeTest, FollowsTheTimeFormatsSeparators) {
+  FormatSettings s = RussianFormatSettings();
+  const struct {
+    const char* format;
+    char timeSep;
+    const char* text;
+    std::optional<int32_t> ms;
+  } kCases[] = {
+      {"HH.mm.ss", '.', "14.05.09", 50709000},     {"HH.mm.ss", '.', "14.05.09,5", 50709500},
+      {"HH.mm.ss", '.', "14.05.09.5", 50709500},   {"HH.mm.ss", '.', "14:05", 50700000},
+      {"HH時mm分ss秒", ':', "14時05分09秒", 50709000}, {"HH時mm分ss秒", ':', "14時05分", 50700000},
+      {"H:mm:ss", ':', "14.05.09", {}},            {"H:mm:ss", ':', "14:05:09秒", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.text);
+    s.LongTimeFormat = c.format;
+    s.TimeSeparator = c.timeSep;
+    ScopedFormatSettings scoped(s);
+    EXPECT_EQ(Read(TextToTime, c.text), c.ms);
   }
 }
 
@@ -471,9 +495,18 @@ struct FloatCase {
   const char* comma;  // with the Russian ","; the "." form replaces it
 };
 
-std::string WithDot(std::string s) {
-  std::replace(s.begin(), s.end(), ',', '.');
-  return s;
+// Each case as written under the Russian settings, and with "." for ",".
+template <size_t N>
+void ExpectUnderBothSeparators(std::string (*format)(double), const FloatCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comma);
+    std::string dotted = c.comma;
+    std::replace(dotted.begin(), dotted.end(), ',', '.');
+    ScopedFormatSettings ru(RussianFormatSettings());
+    EXPECT_EQ(format(c.v), c.comma);
+    ScopedFormatSettings dot(DotSettings());
+    EXPECT_EQ(format(c.v), dotted);
+  }
 }
 
 TEST(NumconvTest, FloatToText) {
@@ -487,15 +520,7 @@ TEST(NumconvTest, FloatToText) {
       {1.7976931348623157e308, "1,79769313486232E308"}, {kNaN, "NAN"}, {kInf, "INF"},
       {-kInf, "-INF"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.comma);
-    {
-      ScopedFormatSettings ru(RussianFormatSettings());
-      EXPECT_EQ(FloatToText(c.v), c.comma);
-    }
-    ScopedFormatSettings dot(DotSettings());
-    EXPECT_EQ(FloatToText(c.v), WithDot(c.comma));
-  }
+  ExpectUnderBothSeparators(FloatToText, kCases);
 }
 
 TEST(NumconvTest, FormatFloat6RoundsTheStoredValueHalfAwayFromZero) {
@@ -508,15 +533,7 @@ TEST(NumconvTest, FormatFloat6RoundsTheStoredValueHalfAwayFromZero) {
       {2.675, "2,675"}, {1e20, "100000000000000000000"}, {0.1 + 0.2, "0,3"},
       {1.0 / 3, "0,333333"}, {kNaN, "NAN"}, {-kInf, "-INF"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.comma);
-    {
-      ScopedFormatSettings ru(RussianFormatSettings());
-      EXPECT_EQ(FormatFloat6(c.v), c.comma);
-    }
-    ScopedFormatSettings dot(DotSettings());
-    EXPECT_EQ(FormatFloat6(c.v), WithDot(c.comma));
-  }
+  ExpectUnderBothSeparators(FormatFloat6, kCases);
 }
 
 TEST(NumconvTest, TextToInt32) {
@@ -532,9 +549,7 @@ TEST(NumconvTest, TextToInt32) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    int32_t v = -99;
-    EXPECT_EQ(TextToInt32(c.text, v), c.value.has_value());
-    EXPECT_EQ(v, c.value.value_or(-99));
+    EXPECT_EQ(Read(TextToInt32, c.text), c.value);
   }
 }
 
@@ -542,16 +557,15 @@ TEST(NumconvTest, TextToInt64) {
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   const struct { const char* text; std::optional<int64_t> value; } kCases[] = {
       {"70000", 70000}, {"4294967296", 4294967296}, {"$FFFFFFFF", 4294967295},
-      {"$FFFFFFFFFFFFFFFF", -1}, {"-$10", -16}, {"9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {"$FFFFFFFFFFFFFFFF", -1}, {"-$10", -16},
+      {"9223372036854775807", std::numeric_limits<int64_t>::max()},
       {"-9223372036854775808", kMin}, {"$8000000000000000", kMin},
       {"9223372036854775808", {}}, {"-9223372036854775809", {}},
       {"$10000000000000000", {}}, {"18446744073709551616", {}}, {"1 ", {}}, {"", {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    int64_t v = -99;
-    EXPECT_EQ(TextToInt64(c.text, v), c.value.has_value());
-    EXPECT_EQ(v, c.value.value_or(-99));
+    EXPECT_EQ(Read(TextToInt64, c.text), c.value);
   }
 }
 
@@ -565,9 +579,7 @@ TEST(NumconvTest, TextToFloat) {
   ScopedFormatSettings ru(RussianFormatSettings());
   for (const auto& c : kRussian) {
     SCOPED_TRACE(c.text);
-    double v = -99;
-    EXPECT_EQ(TextToFloat(c.text, v), c.value.has_value());
-    EXPECT_EQ(v, c.value.value_or(-99));
+    EXPECT_EQ(Read(TextToFloat, c.text), c.value);
   }
   ScopedFormatSettings dot(DotSettings());
   double v = 0;

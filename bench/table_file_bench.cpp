@@ -1,0 +1,219 @@
+// Saving and opening a journal of order lines, against SQLite doing the same
+// work: insert every row into a new database file in one transaction, and
+// read every row back into memory.
+//
+//   table_file_bench [N=1000000] [DIR=/tmp]
+#include <malloc.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DunorCursor.h"
+#include "rtl/cp1251.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+size_t HeapInUse() {
+  struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+}
+
+struct Line {
+  int32_t date;
+  std::string time;
+  int32_t stol;
+  std::string garc;
+  int32_t bid;
+  std::string bname;
+  int32_t kol;
+  double price, summ;
+  std::string type;
+};
+
+std::vector<Line> MakeLines(int n) {
+  const int tables[] = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 31, 32, 33};
+  const char* waiters[] = {"Анна", "Борис", "Вера Петрова", "Григорий", "Дарья"};
+  const char* types[] = {"БАР", "КУХНЯ", "ПРОЧЕЕ"};
+  std::vector<std::string> menu;
+  for (int i = 0; i < 200; ++i) menu.push_back(rtl::Utf8ToAnsi("Блюдо дня номер " + std::to_string(i + 1)));
+  std::mt19937 rng(42);
+  std::vector<Line> lines(static_cast<size_t>(n));
+  for (auto& l : lines) {
+    l.date = 739000 + static_cast<int32_t>(rng() % 900);
+    int secs = static_cast<int>(rng() % 86400);
+    char t[16];
+    std::snprintf(t, sizeof t, "%d:%02d:%02d", secs / 3600, secs / 60 % 60, secs % 60);
+    l.time = t;
+    l.stol = tables[rng() % 17];
+    l.garc = rtl::Utf8ToAnsi(waiters[rng() % 5]);
+    l.bid = static_cast<int32_t>(rng() % 200 + 1);
+    l.bname = menu[static_cast<size_t>(l.bid - 1)];
+    l.kol = static_cast<int32_t>(rng() % 5 + 1);
+    l.price = static_cast<double>(rng() % 50000) / 100.0;
+    l.summ = l.kol * l.price;
+    l.type = rtl::Utf8ToAnsi(types[rng() % 3]);
+  }
+  return lines;
+}
+
+std::vector<TDunorField> OrderFields() {
+  auto f = [](const char* name, uint8_t type, uint16_t size = 0) {
+    TDunorField d;
+    d.FieldName = name;
+    d.FieldType = type;
+    d.Size = size;
+    return d;
+  };
+  return {f("date", dtDate),   f("time", dtString, 8),   f("stol", dtInteger), f("garc", dtString, 40),
+          f("bid", dtInteger), f("bname", dtString, 60), f("kol", dtInteger),  f("price", dtDouble),
+          f("summ", dtDouble), f("type", dtString, 10)};
+}
+
+void Fill(TDunorCursor& t, const std::vector<Line>& lines) {
+  t.DefineFields(OrderFields());
+  uint8_t* buf = t.AllocRecordBuffer();
+  std::string err;
+  auto put = [&](int field, const void* v, size_t n) { std::memcpy(buf + t.Fields(field)->Offset, v, n); };
+  for (const Line& l : lines) {
+    put(0, &l.date, 4);
+    t.SetString(buf, *t.Fields(1), l.time);
+    put(2, &l.stol, 4);
+    t.SetString(buf, *t.Fields(3), l.garc);
+    put(4, &l.bid, 4);
+    t.SetString(buf, *t.Fields(5), l.bname);
+    put(6, &l.kol, 4);
+    put(7, &l.price, 8);
+    put(8, &l.summ, 8);
+    t.SetString(buf, *t.Fields(9), l.type);
+    t.PostRecord(buf, nullptr, err);
+  }
+  t.FreeRecordBuffer(buf);
+  t.CommitAll();
+}
+
+struct SqliteFigures {
+  double writeMs = 0, readMs = 0;
+  size_t fileSize = 0, rows = 0;
+};
+
+SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path) {
+  std::filesystem::remove(path);
+  SqliteFigures r;
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  auto t0 = Clock::now();
+  sqlite3_exec(db,
+               "CREATE TABLE zal(date INTEGER, time TEXT, stol INTEGER, garc TEXT, bid INTEGER, bname TEXT,"
+               " kol INTEGER, price REAL, summ REAL, type TEXT);BEGIN;",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO zal VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+  for (const Line& l : lines) {
+    sqlite3_bind_int(ins, 1, l.date);
+    sqlite3_bind_text(ins, 2, l.time.data(), static_cast<int>(l.time.size()), SQLITE_STATIC);
+    sqlite3_bind_int(ins, 3, l.stol);
+    sqlite3_bind_text(ins, 4, l.garc.data(), static_cast<int>(l.garc.size()), SQLITE_STATIC);
+    sqlite3_bind_int(ins, 5, l.bid);
+    sqlite3_bind_text(ins, 6, l.bname.data(), static_cast<int>(l.bname.size()), SQLITE_STATIC);
+    sqlite3_bind_int(ins, 7, l.kol);
+    sqlite3_bind_double(ins, 8, l.price);
+    sqlite3_bind_double(ins, 9, l.summ);
+    sqlite3_bind_text(ins, 10, l.type.data(), static_cast<int>(l.type.size()), SQLITE_STATIC);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  r.writeMs = Ms(t0, Clock::now());
+  r.fileSize = std::filesystem::file_size(path);
+
+  auto t1 = Clock::now();
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM zal", -1, &sel, nullptr);
+  std::vector<Line> back;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    Line l;
+    auto text = [&](int c) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)), static_cast<size_t>(sqlite3_column_bytes(sel, c))); };
+    l.date = sqlite3_column_int(sel, 0);
+    l.time = text(1);
+    l.stol = sqlite3_column_int(sel, 2);
+    l.garc = text(3);
+    l.bid = sqlite3_column_int(sel, 4);
+    l.bname = text(5);
+    l.kol = sqlite3_column_int(sel, 6);
+    l.price = sqlite3_column_double(sel, 7);
+    l.summ = sqlite3_column_double(sel, 8);
+    l.type = text(9);
+    back.push_back(std::move(l));
+  }
+  sqlite3_finalize(sel);
+  sqlite3_close(db);
+  r.readMs = Ms(t1, Clock::now());
+  r.rows = back.size();
+  std::filesystem::remove(path);
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
+  const std::string dir = argc > 2 ? argv[2] : "/tmp";
+  const std::string file = dir + "/bench_zal.d";
+  const auto lines = MakeLines(n);
+
+  double saveMs, openMs;
+  size_t tableBytes;
+  int records;
+  {
+    TDunorCursor t;
+    Fill(t, lines);
+    std::string err;
+    auto t0 = Clock::now();
+    if (!t.SaveToFile(file, 0, false, "", err)) {
+      std::fprintf(stderr, "save failed: %s\n", err.c_str());
+      return 1;
+    }
+    saveMs = Ms(t0, Clock::now());
+  }
+  {
+    malloc_trim(0);
+    size_t before = HeapInUse();
+    auto t0 = Clock::now();
+    TDunorCursor t;
+    rtl::TMemoryStream s;
+    std::string err;
+    if (!s.LoadFromFile(file) || !t.ReadTable(s, err)) {
+      std::fprintf(stderr, "open failed: %s\n", err.c_str());
+      return 1;
+    }
+    openMs = Ms(t0, Clock::now());
+    s.Clear();
+    s.Bytes().shrink_to_fit();
+    tableBytes = HeapInUse() - before;
+    records = t.RecordCount();
+  }
+  const size_t fileSize = std::filesystem::file_size(file);
+  std::filesystem::remove(file);
+  const SqliteFigures sq = RunSqlite(lines, dir + "/bench_zal.sqlite");
+
+  std::printf("order lines: %d (read back %d; SQLite %zu)\n\n", n, records, sq.rows);
+  std::printf("| figure | table file | SQLite | ratio |\n|---|---|---|---|\n");
+  std::printf("| file size | %.1f MB | %.1f MB | |\n", fileSize / 1e6, sq.fileSize / 1e6);
+  std::printf("| save (build image, write, flush) | %.0f ms | %.0f ms | %.1fx faster |\n", saveMs, sq.writeMs, sq.writeMs / saveMs);
+  std::printf("| open (read, parse into memory) | %.0f ms | %.0f ms | %.1fx faster |\n", openMs, sq.readMs, sq.readMs / openMs);
+  std::printf("| memory of the open table | %.1f MB | | %.2fx the file |\n", tableBytes / 1e6, static_cast<double>(tableBytes) / fileSize);
+  return 0;
+}
