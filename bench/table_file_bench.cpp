@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,9 +24,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-size_t HeapInUse() {
-  struct mallinfo2 mi = mallinfo2();
-  return mi.uordblks + mi.hblkhd;
+// Resident memory of the process: the table's values live partly outside
+// malloc (large chunks are mapped directly).
+size_t Resident() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 struct Line {
@@ -174,7 +181,7 @@ int main(int argc, char** argv) {
   const std::string file = dir + "/bench_zal.d";
   const auto lines = MakeLines(n);
 
-  double saveMs, openMs;
+  double saveMs, openMs, imageMs;
   size_t tableBytes;
   int records;
   {
@@ -187,10 +194,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     saveMs = Ms(t0, Clock::now());
+    rtl::TMemoryStream image;
+    auto t1 = Clock::now();
+    image.Reserve(t.EstimateImageSize());
+    t.WriteTable(image, err);
+    imageMs = Ms(t1, Clock::now());
   }
   {
     malloc_trim(0);
-    size_t before = HeapInUse();
+    size_t before = Resident();
     auto t0 = Clock::now();
     TDunorCursor t;
     rtl::TMemoryStream s;
@@ -201,18 +213,19 @@ int main(int argc, char** argv) {
     }
     openMs = Ms(t0, Clock::now());
     s.Clear();
-    s.Bytes().shrink_to_fit();
-    tableBytes = HeapInUse() - before;
+    malloc_trim(0);
+    tableBytes = Resident() - before;
     records = t.RecordCount();
   }
   const size_t fileSize = std::filesystem::file_size(file);
-  std::filesystem::remove(file);
+  if (!std::getenv("BENCH_KEEP")) std::filesystem::remove(file);
   const SqliteFigures sq = RunSqlite(lines, dir + "/bench_zal.sqlite");
 
   std::printf("order lines: %d (read back %d; SQLite %zu)\n\n", n, records, sq.rows);
   std::printf("| figure | table file | SQLite | ratio |\n|---|---|---|---|\n");
   std::printf("| file size | %.1f MB | %.1f MB | |\n", fileSize / 1e6, sq.fileSize / 1e6);
   std::printf("| save (build image, write, flush) | %.0f ms | %.0f ms | %.1fx faster |\n", saveMs, sq.writeMs, sq.writeMs / saveMs);
+  std::printf("| of which building the image | %.0f ms | | |\n", imageMs);
   std::printf("| open (read, parse into memory) | %.0f ms | %.0f ms | %.1fx faster |\n", openMs, sq.readMs, sq.readMs / openMs);
   std::printf("| memory of the open table | %.1f MB | | %.2fx the file |\n", tableBytes / 1e6, static_cast<double>(tableBytes) / fileSize);
   return 0;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +125,17 @@ class TDunorCursor {
   void ClearSlot(uint8_t* buffer, const TDunorField& field);
   const TValueHeap& Heap() const { return heap_; }
 
+  // A String slot's text without a field lookup (hot paths: compare, write).
+  std::string_view StringValue(const uint8_t* slot) const {
+    uint32_t h;
+    std::memcpy(&h, slot, 4);
+    if (!h) return {};
+    const uint8_t* p = heap_.Ptr(h);
+    uint16_t n;
+    std::memcpy(&n, p, 2);
+    return {reinterpret_cast<const char*>(p + kStringHeader), n};
+  }
+
   void UpdateStoredSize(TDunorRecord* entry);
   int64_t EstimateImageSize() const;
   void RecomputeAutoInc(int32_t floor);
@@ -159,6 +171,9 @@ class TDunorCursor {
   std::string FixedGuid;
 
  private:
+  // A String value in the heap: 16-bit length, the characters, a zero byte.
+  static constexpr size_t kStringHeader = 2;
+  TValueHeap::Handle NewString(std::string_view text);
   TDunorRecord* NewEntry();
   void ReleaseEntryBuffers(TDunorRecord* entry);  // state 4: buffers gone, notice sent
   void ReleaseEntry(TDunorRecord* entry);
@@ -172,7 +187,7 @@ class TDunorCursor {
 
   // Entries and their value buffers live together in fixed-size blocks.
   size_t blockSize_ = 0;
-  std::vector<std::unique_ptr<uint8_t[]>> blockChunks_;
+  std::vector<std::pair<uint8_t*, size_t>> blockChunks_;  // memory, bytes
   size_t blockChunkUsed_ = 0;
   size_t blockChunkCap_ = 0;
   std::vector<TDunorRecord*> freeBlocks_;

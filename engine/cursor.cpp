@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DunorConst.h"
+#include "rtl/big_alloc.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
@@ -70,11 +71,13 @@ TDunorRecord* TDunorCursor::NewEntry() {
     if (blockChunkUsed_ == blockChunkCap_) {
       // Chunks grow with the table so a million records need few of them.
       size_t count = std::max(kEntriesPerChunk, liveBlocks_ / 4);
-      blockChunks_.emplace_back(new uint8_t[count * blockSize_]);
+      size_t bytes = count * blockSize_;
+      auto* chunk = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
+      blockChunks_.emplace_back(chunk, bytes);
       blockChunkUsed_ = 0;
       blockChunkCap_ = count;
     }
-    e = reinterpret_cast<TDunorRecord*>(blockChunks_.back().get() + blockChunkUsed_++ * blockSize_);
+    e = reinterpret_cast<TDunorRecord*>(blockChunks_.back().first + blockChunkUsed_++ * blockSize_);
   }
   ++liveBlocks_;
   new (e) TDunorRecord();
@@ -101,6 +104,10 @@ void TDunorCursor::ReleaseEntry(TDunorRecord* e) {
 }
 
 void TDunorCursor::ResetPools() {
+  for (auto [chunk, bytes] : blockChunks_) {
+    if (bytes >= rtl::kBigAllocThreshold) rtl::BigFree(chunk, bytes);
+    else delete[] chunk;
+  }
   blockChunks_.clear();
   blockChunkUsed_ = blockChunkCap_ = 0;
   std::vector<TDunorRecord*>().swap(freeBlocks_);
@@ -267,7 +274,7 @@ void TDunorCursor::ClearSlot(uint8_t* buffer, const TDunorField& f) {
   uint8_t* slot = buffer + f.Offset;
   if (f.FieldType == dtString) {
     auto h = Load<uint32_t>(slot);
-    if (h) heap_.Free(h, std::strlen(reinterpret_cast<const char*>(heap_.Ptr(h))) + 1);
+    if (h) heap_.Free(h, kStringHeader + Load<uint16_t>(heap_.Ptr(h)) + 1);
   } else if (IsBlobType(f.FieldType)) {
     auto h = Load<uint32_t>(slot);
     if (h) heap_.Free(h, static_cast<size_t>(Load<int32_t>(slot + 4)));
@@ -284,15 +291,22 @@ std::string_view TDunorCursor::GetString(const uint8_t* buffer, const TDunorFiel
   switch (f.FieldType) {
     case dtSmallStr:
       return {reinterpret_cast<const char*>(slot), strnlen(reinterpret_cast<const char*>(slot), f.DataSize)};
-    case dtString: {
-      auto h = Load<uint32_t>(slot);
-      return h ? std::string_view(reinterpret_cast<const char*>(heap_.Ptr(h))) : std::string_view();
-    }
+    case dtString:
+      return StringValue(slot);
     case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic:
       return GetBlob(buffer, f);
     default:
       return {};
   }
+}
+
+TValueHeap::Handle TDunorCursor::NewString(std::string_view text) {
+  auto h = heap_.Alloc(kStringHeader + text.size() + 1);
+  uint8_t* p = heap_.Ptr(h);
+  Store<uint16_t>(p, static_cast<uint16_t>(text.size()));
+  std::memcpy(p + kStringHeader, text.data(), text.size());
+  p[kStringHeader + text.size()] = 0;
+  return h;
 }
 
 void TDunorCursor::SetString(uint8_t* buffer, const TDunorField& f, std::string_view text) {
@@ -304,13 +318,10 @@ void TDunorCursor::SetString(uint8_t* buffer, const TDunorField& f, std::string_
   }
   if (f.FieldType != dtString) return;
   ClearSlot(buffer, f);
-  text = text.substr(0, std::min(text.size(), text.find('\0')));
+  // A text ends at its first zero byte, and the slot's length field is 16 bits.
+  text = text.substr(0, std::min({text.size(), text.find('\0'), size_t{65535}}));
   if (text.empty()) return;
-  auto h = heap_.Alloc(text.size() + 1);
-  uint8_t* p = heap_.Ptr(h);
-  std::memcpy(p, text.data(), text.size());
-  p[text.size()] = 0;
-  Store<uint32_t>(buffer + f.Offset, h);
+  Store<uint32_t>(buffer + f.Offset, NewString(text));
 }
 
 std::string_view TDunorCursor::GetBlob(const uint8_t* buffer, const TDunorField& f) const {
@@ -336,8 +347,8 @@ void TDunorCursor::CopyValues(const uint8_t* source, uint8_t* dest) {
     const TDunorField& f = *fp;
     if (f.FieldType == dtString) {
       ClearSlot(dest, f);
-      auto h = Load<uint32_t>(source + f.Offset);
-      if (h) SetString(dest, f, reinterpret_cast<const char*>(heap_.Ptr(h)));
+      auto text = StringValue(source + f.Offset);
+      if (!text.empty()) Store<uint32_t>(dest + f.Offset, NewString(text));
     } else if (IsBlobType(f.FieldType)) {
       ClearSlot(dest, f);
       auto h = Load<uint32_t>(source + f.Offset);

@@ -183,16 +183,22 @@ int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error)
 
   // Records are assembled straight into the buffer: the map is patched once
   // the values are known. `ensure` grows it when an estimate was short.
-  std::vector<uint8_t>& buf = stream.Bytes();
   size_t pos = static_cast<size_t>(stream.Position());
+  size_t cap = pos;
+  uint8_t* base = nullptr;
   auto ensure = [&](size_t n) {
-    if (pos + n > buf.size()) buf.resize(std::max(pos + n, buf.size() + buf.size() / 2 + 4096));
+    if (pos + n <= cap) return;
+    stream.SetSizeUninitialized(static_cast<int64_t>(std::max(pos + n, cap + cap / 2 + 4096)));
+    base = stream.Memory();
+    cap = static_cast<size_t>(stream.Size());
   };
   auto put = [&](const void* src, size_t n) {
     ensure(n);
-    std::memcpy(buf.data() + pos, src, n);
+    std::memcpy(base + pos, src, n);
     pos += n;
   };
+  // One step for the whole image when the stored sizes are current.
+  ensure(static_cast<size_t>(std::max<int64_t>(EstimateImageSize() - (static_cast<int64_t>(pos) - start), 0)));
   const int declared = DeclaredFieldCount;
   const int known = declared;
   int32_t written = 0;
@@ -204,7 +210,7 @@ int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error)
       ++written;
       ensure(static_cast<size_t>(declared) + static_cast<size_t>(std::max(e->StoredSize, 0)));
       const size_t mapPos = pos;
-      std::memset(buf.data() + pos, 0, static_cast<size_t>(declared));
+      std::memset(base + pos, 0, static_cast<size_t>(declared));
       pos += static_cast<size_t>(declared);
       for (int k = 0; k < known; ++k) {
         const TDunorField& f = *fields_[k];
@@ -229,7 +235,7 @@ int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error)
             break;
           }
           case dtString: case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: {
-            auto v = f.FieldType == dtString ? GetString(e->Values, f) : GetBlob(e->Values, f);
+            auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
             if (!v.empty()) {
               code = 4;
               int32_t n = static_cast<int32_t>(v.size());
@@ -241,7 +247,7 @@ int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error)
           default:
             break;
         }
-        buf[mapPos + static_cast<size_t>(k)] = code;
+        base[mapPos + static_cast<size_t>(k)] = code;
       }
     }
     if (OnProgress) {
@@ -249,7 +255,7 @@ int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error)
       if (p != lastPercent) { lastPercent = p; OnProgress(p); }
     }
   }
-  buf.resize(pos);
+  stream.SetSizeUninitialized(static_cast<int64_t>(pos));
   stream.SetPosition(static_cast<int64_t>(pos));
   const int64_t end = stream.Position();
   Store<int32_t>(stream.Memory() + countPos, written);
@@ -509,23 +515,18 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
       return fail(FormatMessage(f.FieldType == dtString ? DunorConst::SWrongStringLength : DunorConst::SWrongBlobLength,
                                 f.FieldName.c_str(), n, number));
     if (s.Remaining() < n) return fail(DunorConst::SUnexpectedEnd);
-    const size_t alloc = f.FieldType == dtString ? static_cast<size_t>(n) + 1 : static_cast<size_t>(n);
-    auto h = heap_.Alloc(alloc);
-    uint8_t* dst = heap_.Ptr(h);
-    std::memcpy(dst, s.Memory() + s.Position(), static_cast<size_t>(n));
+    const uint8_t* src = s.Memory() + s.Position();
     s.SetPosition(s.Position() + n);
+    TValueHeap::Handle h;
     if (f.FieldType == dtString) {
-      dst[n] = 0;
-      // A zero byte inside the text ends it; the heap block must match what
-      // the text's length says when it is given back.
-      size_t len = std::strlen(reinterpret_cast<char*>(dst));
-      if (len != static_cast<size_t>(n)) {
-        std::string text(reinterpret_cast<char*>(dst), len);
-        heap_.Free(h, alloc);
-        h = heap_.Alloc(len + 1);
-        std::memcpy(heap_.Ptr(h), text.c_str(), len + 1);
-      }
+      // A zero byte inside the text ends it, as it would in memory.
+      const void* nul = std::memchr(src, 0, static_cast<size_t>(n));
+      size_t len = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - src) : static_cast<size_t>(n);
+      h = n == 0 ? heap_.Alloc(kStringHeader + 1) : NewString({reinterpret_cast<const char*>(src), len});
+      if (n == 0) std::memset(heap_.Ptr(h), 0, kStringHeader + 1);
     } else {
+      h = heap_.Alloc(static_cast<size_t>(n));
+      if (n > 0) std::memcpy(heap_.Ptr(h), src, static_cast<size_t>(n));
       Store<int32_t>(slot + 4, n);
     }
     Store<uint32_t>(slot, h);

@@ -1,6 +1,23 @@
 #include "value_heap.h"
 
+#include <algorithm>
 #include <new>
+
+#include "rtl/big_alloc.h"
+
+void TValueHeap::Chunk::Allocate(size_t bytes) {
+  Release();
+  data = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
+  size = bytes;
+}
+
+void TValueHeap::Chunk::Release() {
+  if (!data) return;
+  if (size >= rtl::kBigAllocThreshold) rtl::BigFree(data, size);
+  else delete[] data;
+  data = nullptr;
+  size = 0;
+}
 
 uint32_t TValueHeap::NewChunk(size_t bytes) {
   uint32_t index;
@@ -12,9 +29,7 @@ uint32_t TValueHeap::NewChunk(size_t bytes) {
     index = static_cast<uint32_t>(chunks_.size());
     chunks_.emplace_back();
   }
-  // Not value-initialised: pages stay untouched until a value lands there.
-  chunks_[index].data.reset(new uint8_t[bytes]);
-  chunks_[index].size = bytes;
+  chunks_[index].Allocate(bytes);
   return index;
 }
 
@@ -30,8 +45,10 @@ TValueHeap::Handle TValueHeap::Alloc(size_t n) {
     h = it->second;
     largeFree_.erase(it);
   } else {
-    if (current_ == 0 || used_ + units > (kChunkBytes >> kUnitShift)) {
-      current_ = NewChunk(kChunkBytes);
+    if (current_ == 0 || used_ + units > (chunks_[current_].size >> kUnitShift)) {
+      size_t bytes = std::max(nextChunkBytes_, units << kUnitShift);
+      nextChunkBytes_ = std::min(nextChunkBytes_ * 2, kChunkBytes);
+      current_ = NewChunk(bytes);
       used_ = 0;
     }
     h = (current_ << kOffsetBits) | static_cast<uint32_t>(used_);
@@ -47,8 +64,7 @@ void TValueHeap::Free(Handle h, size_t n) {
   const size_t units = Units(n);
   if (n > kLargeBlock) {
     uint32_t index = h >> kOffsetBits;
-    chunks_[index].data.reset();
-    chunks_[index].size = 0;
+    chunks_[index].Release();
     freeChunks_.push_back(index);
   } else if (units < kSmallUnits) {
     smallFree_[units].push_back(h);
@@ -64,6 +80,7 @@ void TValueHeap::Reset() {
   freeChunks_.clear();
   current_ = 0;
   used_ = 0;
+  nextChunkBytes_ = size_t{64} << 10;
   for (auto& list : smallFree_) std::vector<Handle>().swap(list);
   largeFree_.clear();
   live_ = 0;

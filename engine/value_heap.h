@@ -25,7 +25,7 @@ class TValueHeap {
   // Gives back a block; n must be the size it was allocated with.
   void Free(Handle h, size_t n);
   uint8_t* Ptr(Handle h) const {
-    return chunks_[h >> kOffsetBits].data.get() + (static_cast<size_t>(h & kOffsetMask) << kUnitShift);
+    return chunks_[h >> kOffsetBits].data + (static_cast<size_t>(h & kOffsetMask) << kUnitShift);
   }
 
   size_t LiveBlocks() const { return live_; }
@@ -40,8 +40,15 @@ class TValueHeap {
   static constexpr size_t kLargeBlock = 1 << 20;       // own chunk above this
   static constexpr size_t kSmallUnits = 256;           // exact-size free lists below this
 
+  // Small chunks come from the C++ heap, large ones from BigAlloc.
   struct Chunk {
-    std::unique_ptr<uint8_t[]> data;
+    Chunk() = default;
+    Chunk(Chunk&& o) noexcept : data(o.data), size(o.size) { o.data = nullptr; o.size = 0; }
+    Chunk& operator=(Chunk&&) = delete;
+    ~Chunk() { Release(); }
+    void Allocate(size_t bytes);
+    void Release();
+    uint8_t* data = nullptr;
     size_t size = 0;
   };
 
@@ -52,6 +59,7 @@ class TValueHeap {
   std::vector<uint32_t> freeChunks_;
   uint32_t current_ = 0;          // chunk being carved
   size_t used_ = 0;               // units carved from it
+  size_t nextChunkBytes_ = size_t{64} << 10;  // chunks grow with the table
   std::vector<std::vector<Handle>> smallFree_ = std::vector<std::vector<Handle>>(kSmallUnits);
   std::multimap<size_t, Handle> largeFree_;
   size_t live_ = 0;

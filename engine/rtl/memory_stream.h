@@ -1,9 +1,11 @@
 // A growable byte stream held in memory, with direct access to its bytes (the
-// protected table form enciphers in place).
+// protected table form enciphers in place). Large buffers come from
+// BigAlloc.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,18 +21,26 @@ class EReadError : public std::runtime_error {
 class TMemoryStream {
  public:
   TMemoryStream() = default;
-  explicit TMemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+  explicit TMemoryStream(const std::vector<uint8_t>& bytes);
+  ~TMemoryStream() { Release(); }
+  TMemoryStream(TMemoryStream&& other) noexcept { *this = std::move(other); }
+  TMemoryStream& operator=(TMemoryStream&& other) noexcept;
+  TMemoryStream(const TMemoryStream&) = delete;
+  TMemoryStream& operator=(const TMemoryStream&) = delete;
 
-  uint8_t* Memory() { return data_.data(); }
-  const uint8_t* Memory() const { return data_.data(); }
-  int64_t Size() const { return static_cast<int64_t>(data_.size()); }
+  uint8_t* Memory() { return data_; }
+  const uint8_t* Memory() const { return data_; }
+  int64_t Size() const { return static_cast<int64_t>(size_); }
   int64_t Position() const { return pos_; }
   // Positions past the end are allowed; a later write fills the gap with zeros.
   void SetPosition(int64_t pos) { pos_ = pos < 0 ? 0 : pos; }
   int64_t Remaining() const { return pos_ < Size() ? Size() - pos_ : 0; }
+  // New bytes are zero.
   void SetSize(int64_t size);
-  void Reserve(int64_t size) { data_.reserve(static_cast<size_t>(size)); }
-  void Clear() { data_.clear(); pos_ = 0; }
+  // New bytes are left as they are: for a writer that fills them at once.
+  void SetSizeUninitialized(int64_t size);
+  void Reserve(int64_t capacity);
+  void Clear() { Release(); }
 
   // Copies up to n bytes; returns how many.
   int64_t Read(void* dest, int64_t n);
@@ -43,11 +53,17 @@ class TMemoryStream {
 
   // The whole file, or false with errno set.
   bool LoadFromFile(const std::string& path);
-  std::vector<uint8_t>& Bytes() { return data_; }
-  const std::vector<uint8_t>& Bytes() const { return data_; }
+  std::vector<uint8_t> ToVector() const { return {data_, data_ + size_}; }
 
  private:
-  std::vector<uint8_t> data_;
+  enum class Kind : uint8_t { kNone, kHeap, kBig };
+  void Release();
+  void Grow(size_t capacity);
+
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  Kind kind_ = Kind::kNone;
   int64_t pos_ = 0;
 };
 

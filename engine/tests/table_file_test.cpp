@@ -45,7 +45,7 @@ std::vector<uint8_t> Image(int32_t records, int32_t fields, std::string_view sec
   s.WriteValue<int32_t>(static_cast<int32_t>(section.size()));
   s.Write(section.data(), static_cast<int64_t>(section.size()));
   s.Write(body.data(), static_cast<int64_t>(body.size()));
-  return s.Bytes();
+  return s.ToVector();
 }
 
 class TableFileTest : public ::testing::Test {
@@ -59,13 +59,13 @@ class TableFileTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   bool Read(TDunorCursor& t, std::vector<uint8_t> bytes) {
-    rtl::TMemoryStream s(std::move(bytes));
+    rtl::TMemoryStream s(bytes);
     return t.ReadTable(s, err);
   }
   std::vector<uint8_t> Write(TDunorCursor& t) {
     rtl::TMemoryStream s;
     EXPECT_GE(t.WriteTable(s, err), 0) << err;
-    return s.Bytes();
+    return s.ToVector();
   }
   std::vector<uint8_t> FileBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -1,0 +1,34 @@
+#include "rtl/big_alloc.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace rtl {
+
+namespace {
+constexpr size_t kHuge = size_t{2} << 20;
+size_t RoundUp(size_t n) { return (n + kHuge - 1) & ~(kHuge - 1); }
+}  // namespace
+
+void* BigAlloc(size_t bytes) {
+  const size_t size = RoundUp(bytes == 0 ? 1 : bytes);
+  // Over-map by one huge page, then trim to an aligned window.
+  void* raw = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  auto start = reinterpret_cast<uintptr_t>(raw);
+  uintptr_t aligned = (start + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  uintptr_t end = start + size + kHuge;
+  if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+  // No huge-page advice: with the usual "defrag=madvise" setting a fault may
+  // stall for compaction, far longer than the small pages cost.
+  return reinterpret_cast<void*>(aligned);
+}
+
+void BigFree(void* p, size_t bytes) {
+  if (p) ::munmap(p, RoundUp(bytes == 0 ? 1 : bytes));
+}
+
+}  // namespace rtl
