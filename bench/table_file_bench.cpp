@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DunorCursor.h"
+#include "DunorOrder.h"
 #include "rtl/cp1251.h"
 
 namespace {
@@ -109,7 +110,7 @@ void Fill(TDunorCursor& t, const std::vector<Line>& lines) {
 }
 
 struct SqliteFigures {
-  double writeMs = 0, readMs = 0;
+  double writeMs = 0, readMs = 0, sortNameMs = 0, sortDateMs = 0;
   size_t fileSize = 0, rows = 0;
 };
 
@@ -166,9 +167,22 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
     back.push_back(std::move(l));
   }
   sqlite3_finalize(sel);
-  sqlite3_close(db);
   r.readMs = Ms(t1, Clock::now());
   r.rows = back.size();
+  // ORDER BY, reading every row out (no index, as our tables have none).
+  auto ordered = [&](const char* sql) {
+    auto t2 = Clock::now();
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+    size_t bytes = 0;
+    while (sqlite3_step(q) == SQLITE_ROW)
+      for (int c = 0; c < 10; ++c) bytes += static_cast<size_t>(sqlite3_column_bytes(q, c));
+    sqlite3_finalize(q);
+    return bytes ? Ms(t2, Clock::now()) : 0.0;
+  };
+  r.sortNameMs = ordered("SELECT * FROM zal ORDER BY bname");
+  r.sortDateMs = ordered("SELECT * FROM zal ORDER BY date, time");
+  sqlite3_close(db);
   std::filesystem::remove(path);
   return r;
 }
@@ -181,7 +195,7 @@ int main(int argc, char** argv) {
   const std::string file = dir + "/bench_zal.d";
   const auto lines = MakeLines(n);
 
-  double saveMs, openMs, imageMs;
+  double saveMs, openMs, imageMs, sortNameMs, sortDateMs;
   size_t tableBytes;
   int records;
   {
@@ -216,6 +230,16 @@ int main(int argc, char** argv) {
     malloc_trim(0);
     tableBytes = Resident() - before;
     records = t.RecordCount();
+    auto sortBy = [&](const char* names) {
+      TKeyFieldList keys;
+      BuildFieldList(t, keys, names);
+      std::vector<TDunorRecord*> view(t.RecordList());
+      auto t1 = Clock::now();
+      SortEntries(t, view, keys, false, false);
+      return Ms(t1, Clock::now());
+    };
+    sortNameMs = sortBy("bname");
+    sortDateMs = sortBy("date;time");
   }
   const size_t fileSize = std::filesystem::file_size(file);
   if (!std::getenv("BENCH_KEEP")) std::filesystem::remove(file);
@@ -227,6 +251,8 @@ int main(int argc, char** argv) {
   std::printf("| save (build image, write, flush) | %.0f ms | %.0f ms | %.1fx faster |\n", saveMs, sq.writeMs, sq.writeMs / saveMs);
   std::printf("| of which building the image | %.0f ms | | |\n", imageMs);
   std::printf("| open (read, parse into memory) | %.0f ms | %.0f ms | %.1fx faster |\n", openMs, sq.readMs, sq.readMs / openMs);
+  std::printf("| sort by bname | %.0f ms | %.0f ms | %.1fx faster |\n", sortNameMs, sq.sortNameMs, sq.sortNameMs / sortNameMs);
+  std::printf("| sort by date, time | %.0f ms | %.0f ms | %.1fx faster |\n", sortDateMs, sq.sortDateMs, sq.sortDateMs / sortDateMs);
   std::printf("| memory of the open table | %.1f MB | | %.2fx the file |\n", tableBytes / 1e6, static_cast<double>(tableBytes) / fileSize);
   return 0;
 }

@@ -33,6 +33,19 @@ inline constexpr const char* SRecordsWithoutFields = "Table '%s' has records but
 inline constexpr const char* SCannotCreateFile = "Cannot create file \"%s\": %s";
 inline constexpr const char* SCannotWriteFile = "Cannot write file \"%s\": %s";
 
+// ---- Filter language and wildcard masks ----
+// Lexer and parser.
+inline constexpr const char* SUnmatchedQuote = "Unmatched quote";
+inline constexpr const char* SInvalidWordSymbol = "Invalid symbol in parameter/identificator/reserved word";
+inline constexpr const char* SInvalidIdentifier = "Parameter %s is not valid identifier";
+inline constexpr const char* SUnsupportedFunction = "Unsupported function %s in query";
+inline constexpr const char* SAggregateSymbol = "Symbol %s is not supported in aggregate function argument";
+inline constexpr const char* SUnmatchedParentheses = "Unmatched parentheses";
+inline constexpr const char* SComparisonError = "Error in comparison expression";
+// Masks; the pattern in SInvalidMask is given as UTF-8.
+inline constexpr const char* SInvalidMask = "'%s' is an invalid mask at (%d)";
+inline constexpr const char* SRangeCheckError = "Range check error";
+
 }  // namespace DunorConst
 
 // printf-style formatting into a std::string.

@@ -135,6 +135,15 @@ class TDunorCursor {
     std::memcpy(&n, p, 2);
     return {reinterpret_cast<const char*>(p + kStringHeader), n};
   }
+  // A BLOB-kind slot's bytes; empty for null.
+  std::string_view BlobValue(const uint8_t* slot) const {
+    uint32_t h;
+    int32_t n;
+    std::memcpy(&h, slot, 4);
+    std::memcpy(&n, slot + 4, 4);
+    if (!h || n <= 0) return {};
+    return {reinterpret_cast<const char*>(heap_.Ptr(h)), static_cast<size_t>(n)};
+  }
 
   void UpdateStoredSize(TDunorRecord* entry);
   int64_t EstimateImageSize() const;
@@ -153,8 +162,11 @@ class TDunorCursor {
   // Checks everything the writer must refuse; `tableName` names the table in messages.
   bool CheckWritable(std::string_view tableName, std::string& error) const;
 
-  // Until ordering exists this is only the hook the writer calls.
-  std::function<void(TDunorCursor&, const std::string& fieldNames, bool caseInsensitive)> SortHook;
+  // --- order (DunorOrder.h)
+  // Sorts Records ascending by the ";"-separated fields; nothing for no fields.
+  void SortRecords(const std::string& fieldNames, bool caseInsensitive);
+  // True when another live record has the same values in the named fields.
+  bool FindDuplicate(const uint8_t* values, const TDunorRecord* except, const std::string& fieldNames) const;
 
   std::string FieldSection;
   bool PartialOpen = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DunorConst.h"
+#include "slot_access.h"
 #include "rtl/big_alloc.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
@@ -42,12 +43,6 @@ uint16_t SlotWidth(uint8_t type, uint16_t size) {
 
 namespace {
 
-template <typename T> T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <typename T> void Store(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
 
 constexpr size_t kEntriesPerChunk = 4096;
 
@@ -325,11 +320,7 @@ void TDunorCursor::SetString(uint8_t* buffer, const TDunorField& f, std::string_
 }
 
 std::string_view TDunorCursor::GetBlob(const uint8_t* buffer, const TDunorField& f) const {
-  const uint8_t* slot = buffer + f.Offset;
-  auto h = Load<uint32_t>(slot);
-  int32_t n = Load<int32_t>(slot + 4);
-  if (!h || n <= 0) return {};
-  return {reinterpret_cast<const char*>(heap_.Ptr(h)), static_cast<size_t>(n)};
+  return BlobValue(buffer + f.Offset);
 }
 
 void TDunorCursor::SetBlob(uint8_t* buffer, const TDunorField& f, std::string_view bytes, bool keepEmpty) {
@@ -395,20 +386,15 @@ void TDunorCursor::RecomputeAutoInc(int32_t floor) {
   AutoIncField = FieldByName(AutoIncFieldName);
   int32_t candidate = 0;
   if (AutoIncField && !records_.empty()) {
-    const int32_t off = AutoIncField->Offset;
-    // Ascending by the AutoInc value; entries without values go first so the
-    // last live entry holds the largest number.
-    auto key = [off](const TDunorRecord* e) -> int64_t {
-      return e->Values && e->State != rsDeleted ? Load<int32_t>(e->Values + off) : INT64_MIN;
-    };
-    if (SortHook) {
-      SortHook(*this, AutoIncFieldName, false);
-    } else {
-      std::stable_sort(records_.begin(), records_.end(),
-                       [&](const TDunorRecord* a, const TDunorRecord* b) { return key(a) < key(b); });
+    SortRecords(AutoIncFieldName, false);
+    // Dead entries sort last; the candidate is the last live one.
+    for (size_t i = records_.size(); i-- > 0;) {
+      const TDunorRecord* e = records_[i];
+      if (e->Values && e->State != rsDeleted && e->State != rsRemoved) {
+        candidate = Load<int32_t>(e->Values + AutoIncField->Offset);
+        break;
+      }
     }
-    int64_t last = key(records_.back());
-    candidate = last == INT64_MIN ? 0 : static_cast<int32_t>(last);
   }
   AutoIncCounter = std::max(candidate, floor);
 }

@@ -27,6 +27,7 @@
 #include <filesystem>
 
 #include "DunorConst.h"
+#include "slot_access.h"
 #include "DunorCursor.h"
 #include "rtl/guid.h"
 #include "sapphire.h"
@@ -39,12 +40,6 @@ constexpr int32_t kMaxSectionLength = 100000;
 constexpr int32_t kMaxStringLength = 8191;
 constexpr int64_t kMaxBlobLength = (int64_t{1} << 30) - 1;
 
-template <typename T> T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <typename T> void Store(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
 
 char TypeLetter(const TDunorField& f) {
   // Indexed by type code; SmallStr's letter is its size.
@@ -338,7 +333,7 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
     std::error_code ec;
     std::filesystem::copy_file(fileName, BackupName(fileName), std::filesystem::copy_options::overwrite_existing, ec);
   }
-  if ((options & savSortOnIndex) && SortHook) SortHook(*this, indexFieldNames, caseInsensitive);
+  if (options & savSortOnIndex) SortRecords(indexFieldNames, caseInsensitive);
   rtl::TMemoryStream image;
   image.Reserve(EstimateImageSize() + 64);
   if (WriteTable(image, error) < 0) return false;

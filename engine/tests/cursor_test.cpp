@@ -4,18 +4,11 @@
 
 #include "DunorConst.h"
 #include "DunorCursor.h"
+#include "test_util.h"
 #include "rtl/cp1251.h"
 #include "rtl/format_settings.h"
 
 namespace {
-
-TDunorField Field(std::string name, uint8_t type, uint16_t size = 0) {
-  TDunorField f;
-  f.FieldName = std::move(name);
-  f.FieldType = type;
-  f.Size = size;
-  return f;
-}
 
 class CursorTest : public ::testing::Test {
  protected:

@@ -27,14 +27,6 @@ const char* const kWorkedExample =
     "07000000"
     "03000000546561";
 
-TDunorField Field(std::string name, uint8_t type, uint16_t size = 0) {
-  TDunorField f;
-  f.FieldName = std::move(name);
-  f.FieldType = type;
-  f.Size = size;
-  return f;
-}
-
 // Header bytes of an unprotected image around a given field section.
 std::vector<uint8_t> Image(int32_t records, int32_t fields, std::string_view section, std::string_view body = {}) {
   rtl::TMemoryStream s;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "DunorCursor.h"
+
 inline std::string ToHex(const uint8_t* p, size_t n) {
   static const char kHex[] = "0123456789abcdef";
   std::string s;
@@ -26,3 +28,11 @@ inline std::vector<uint8_t> FromHex(std::string_view hex) {
 }
 
 inline std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+inline TDunorField Field(std::string name, uint8_t type, uint16_t size = 0) {
+  TDunorField f;
+  f.FieldName = std::move(name);
+  f.FieldType = type;
+  f.Size = size;
+  return f;
+}

@@ -8,6 +8,7 @@
 
 #include "DunorConst.h"
 #include "DunorCursor.h"
+#include "DunorOrder.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
@@ -16,7 +17,7 @@ namespace {
 
 const char* const kUsage =
     "usage:\n"
-    "  dunor dump FILE [--password P]\n"
+    "  dunor dump FILE [--password P] [--sort FIELD[;FIELD...] [--nocase] [--desc]]\n"
     "  dunor check FILE [--password P]\n"
     "  dunor copy IN OUT [--password P] [--new-password Q]\n"
     "  dunor create OUT NAME:TYPE[:SIZE] ...\n"
@@ -33,7 +34,8 @@ struct Args {
   std::map<std::string, std::string> options;
 };
 
-Args Parse(const std::vector<std::string>& args, size_t from, std::initializer_list<const char*> allowed) {
+Args Parse(const std::vector<std::string>& args, size_t from, std::initializer_list<const char*> allowed,
+           std::initializer_list<const char*> flags = {}) {
   Args a;
   for (size_t i = from; i < args.size(); ++i) {
     const std::string& s = args[i];
@@ -46,6 +48,13 @@ Args Parse(const std::vector<std::string>& args, size_t from, std::initializer_l
     if (eq != std::string::npos) {
       name = s.substr(0, eq);
       value = s.substr(eq + 1);
+    }
+    bool flag = false;
+    for (const char* k : flags) flag |= name == k;
+    if (flag) {
+      if (eq != std::string::npos) throw UsageError{"option " + name + " takes no value"};
+      a.options[name] = "";
+      continue;
     }
     bool known = false;
     for (const char* k : allowed) known |= name == k;
@@ -150,7 +159,26 @@ std::string ValueJson(const TDunorCursor& t, const uint8_t* values, const TDunor
   }
 }
 
+// The key list for --sort; a name that is not a sortable field is an error,
+// not a silently shorter key.
+TKeyFieldList SortKeys(const TDunorCursor& t, const std::string& utf8Names) {
+  const std::string names = ToAnsi(utf8Names, "field list");
+  const auto split = SplitFieldNames(names);
+  if (split.empty()) throw UsageError{"--sort needs at least one field"};
+  for (const std::string& name : split) {
+    const TDunorField* f = t.FieldByName(name);
+    if (!f) throw UsageError{"no field \"" + rtl::AnsiToUtf8(name) + "\" to sort by"};
+    if (IsBlobType(f->FieldType))
+      throw UsageError{"field \"" + rtl::AnsiToUtf8(name) + "\" is a " + DunorTypeNames[f->FieldType] + " field and cannot be sorted by"};
+  }
+  TKeyFieldList list;
+  BuildFieldList(t, list, names);
+  return list;
+}
+
 int Dump(const Args& a, std::ostream& out, std::ostream& err) {
+  if ((a.options.count("--nocase") || a.options.count("--desc")) && !a.options.count("--sort"))
+    throw UsageError{"--nocase and --desc go with --sort"};
   if (a.positional.size() != 1) throw UsageError{"dump takes one file"};
   TDunorCursor t;
   if (!Load(t, a.positional[0], a, err)) return 1;
@@ -163,13 +191,16 @@ int Dump(const Args& a, std::ostream& out, std::ostream& err) {
             ",\"default\":" + Json(rtl::AnsiToUtf8(f.DefaultValue)) + ",\"extra\":" + Json(rtl::AnsiToUtf8(f.Extra)) + "}";
   }
   head += "],\"notes\":" + Json(rtl::AnsiToUtf8(t.Notes)) + ",\"records\":" + std::to_string(t.RecordCount()) + "}\n";
+  std::vector<TDunorRecord*> order(t.RecordList());
+  if (auto it = a.options.find("--sort"); it != a.options.end())
+    SortEntries(t, order, SortKeys(t, it->second), a.options.count("--nocase") > 0, a.options.count("--desc") > 0);
   out << head;
   std::string line;
-  for (int r = 0; r < t.RecordCount(); ++r) {
+  for (const TDunorRecord* e : order) {
     line = "[";
     for (int i = 0; i < t.FieldCount(); ++i) {
       if (i) line += ',';
-      line += ValueJson(t, t.Records(r)->Values, *t.Fields(i));
+      line += ValueJson(t, e->Values, *t.Fields(i));
     }
     line += "]\n";
     out << line;
@@ -252,7 +283,7 @@ int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return args.empty() ? 2 : 0;
     }
     const std::string& cmd = args[0];
-    if (cmd == "dump") return Dump(Parse(args, 1, {"--password"}), out, err);
+    if (cmd == "dump") return Dump(Parse(args, 1, {"--password", "--sort"}, {"--nocase", "--desc"}), out, err);
     if (cmd == "check") return Check(Parse(args, 1, {"--password"}), out, err);
     if (cmd == "copy") return Copy(Parse(args, 1, {"--password", "--new-password"}), out, err);
     if (cmd == "create") return Create(Parse(args, 1, {}), out, err);

@@ -34,6 +34,19 @@ expect "locked without password" 1 "Invalid password. Table cannot be open" "$DU
 expect "locked with password" 0 "ok: 0 records" "$DUNOR" check locked.d --password "Пароль"
 expect "unprotect" 0 "" "$DUNOR" copy locked.d open.d --password "Пароль" --new-password ""
 cmp -s menu.d open.d || { echo "FAIL unprotected copy differs"; fails=$((fails+1)); }
+# A small table with records, built byte by byte: fields n (Integer) and
+# s (SmallStr 9); records (2,"b") (10,"A") (1,"a").
+printf '\x00\x00\x00\x00S\x03\x00\x00\x00\x02\x00\x00\x00\x11\x00\x00\x00XXX.n i\x12XXX.s 9\x12\x14\x04\x01\x02\x00\x00\x00b\x04\x01\x0a\x00\x00\x00A\x04\x01\x01\x00\x00\x00a' > three.d
+expect "check three" 0 "ok: 3 records, 2 fields" "$DUNOR" check three.d
+sorted=$("$DUNOR" dump three.d --sort n | tail -n +2 | tr -d '\n')
+[ "$sorted" = '[1,"a"][2,"b"][10,"A"]' ] || { echo "FAIL sort by n: $sorted"; fails=$((fails+1)); }
+sorted=$("$DUNOR" dump three.d --sort 'S; N' --desc | tail -n +2 | tr -d '\n')
+[ "$sorted" = '[2,"b"][1,"a"][10,"A"]' ] || { echo "FAIL sort by s desc: $sorted"; fails=$((fails+1)); }
+sorted=$("$DUNOR" dump three.d --sort 's;n' --nocase | tail -n +2 | tr -d '\n')
+[ "$sorted" = '[1,"a"][10,"A"][2,"b"]' ] || { echo "FAIL sort nocase: $sorted"; fails=$((fails+1)); }
+expect "sort by unknown field" 2 'no field "x" to sort by' "$DUNOR" dump three.d --sort 'n;x'
+expect "nocase without sort" 2 "go with --sort" "$DUNOR" dump three.d --nocase
+
 printf 'garbage!!!!!!!!!!!!!' > bad.d
 expect "corrupt" 1 "Buffer structure corruption!" "$DUNOR" check bad.d
 printf '\x11\x00\x00\x00S\x00\x94\x35\x77\x00\x00\x00\x00\x00\x00\x00\x00' > huge.d
