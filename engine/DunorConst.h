@@ -46,6 +46,29 @@ inline constexpr const char* SComparisonError = "Error in comparison expression"
 inline constexpr const char* SInvalidMask = "'%s' is an invalid mask at (%d)";
 inline constexpr const char* SRangeCheckError = "Range check error";
 
+
+// ---- Datasets and tables ----
+inline constexpr const char* SNoRecords = "Number of records is equal to 0";
+inline constexpr const char* SCalcOrBlobKey = "There are calc or BLOB fields in list of key fields";
+inline constexpr const char* SNotEditMode = "Table is not in edit or insert mode";
+inline constexpr const char* SCannotEditCalc = "Cannot edit CalcFields";
+inline constexpr const char* SFieldReadOnly = "Field '%s' is read only!";
+inline constexpr const char* SClonesOpen = "Cloned tables are not closed before source dataset is closed!";
+inline constexpr const char* SBufferTooLarge = "Record buffer is too large (%d bytes; at most 65535)";
+inline constexpr const char* SRecordReadOnly = "Read-only record cannot be changed";
+inline constexpr const char* SReadOnlyAdd = "You have read only access, you can not add records!";
+inline constexpr const char* SRecordReadOnlyDelete = "Read-only record cannot be deleted";
+inline constexpr const char* SErrorSaving = "Error saving record: ";
+inline constexpr const char* SErrorSavingNew = "Error saving new record: ";
+inline constexpr const char* SErrorDeleting = "Error deleting record: ";
+inline constexpr const char* SKeyViolation = "Key violation";
+inline constexpr const char* SErrorOpeningFile = "Error opening file %s";
+inline constexpr const char* SCloneNotActive = "Cloned table is not active!";
+inline constexpr const char* SNoLoadingStream = "Loading stream is not assigned";
+inline constexpr const char* SNoFieldDefs = "Error creating table (no field descriptions)";
+inline constexpr const char* SErrorOpeningTable = "Error opening table: ";
+inline constexpr const char* SRefreshWithClones = "Cannot refresh a table while its clones are open";
+inline constexpr const char* SEngineVersion = "DunorDB Engine v5.9";
 }  // namespace DunorConst
 
 // printf-style formatting into a std::string.

@@ -65,8 +65,9 @@ struct TDunorRecord {
 enum TDunorSaveOption : uint8_t { savAutoBackup = 1, savSlowMode = 2, savSortOnIndex = 4 };
 using TDunorSaveOptions = uint8_t;
 
-// Slot width, type letter and starting alignment of each type.
+// Slot width of a type, and its letter in a field description.
 uint16_t SlotWidth(uint8_t type, uint16_t size);
+char TypeLetter(uint8_t type, uint16_t size);
 
 class TDunorCursor {
  public:

@@ -54,11 +54,10 @@ TDunorMask::TDunorMask(std::string_view pattern) {
   append({false, false, 0}, pattern.size() + 1);
 }
 
-// Greedy star matching: the entries after a star group never contain a
-// single-character wildcard at their head, so every star can be treated as
-// the usual "any run" and only the most recent one needs to be retried. This
-// gives the answers of full backtracking over every star group in
-// O(text x entries) time.
+// Backtracking that retries every occurrence of each star group's next
+// character explores every way to share the text among the star groups, which
+// is plain wildcard matching; for that, retrying only the most recent star is
+// enough. Same answers, O(text x entries) instead of exponential time.
 bool TDunorMask::Matches(std::string_view text) const {
   const size_t last = Items_.size() - 1;  // the end entry
   const size_t len = text.size();

@@ -41,13 +41,6 @@ constexpr int32_t kMaxStringLength = 8191;
 constexpr int64_t kMaxBlobLength = (int64_t{1} << 30) - 1;
 
 
-char TypeLetter(const TDunorField& f) {
-  // Indexed by type code; SmallStr's letter is its size.
-  static const char kLetters[kDunorTypeCount + 1] = "sliebfcdvta?somrg";
-  if (f.FieldType == dtSmallStr) return static_cast<char>(f.Size <= 9 ? '0' + f.Size : 'A' + f.Size - 10);
-  return f.FieldType < kDunorTypeCount ? kLetters[f.FieldType] : 's';
-}
-
 // Half to even, as the progress figures are rounded.
 int RoundPercent(int64_t done, int64_t total) {
   int64_t num = done * 100, q = num / total, r = num % total;
@@ -63,6 +56,13 @@ std::string TableLabel(std::string_view name) { return name.empty() ? std::strin
 
 }  // namespace
 
+char TypeLetter(uint8_t type, uint16_t size) {
+  // Indexed by type code; SmallStr's letter is its size.
+  static const char kLetters[kDunorTypeCount + 1] = "sliebfcdvta?somrg";
+  if (type == dtSmallStr) return static_cast<char>(size <= 9 ? '0' + size : 'A' + size - 10);
+  return type < kDunorTypeCount ? kLetters[type] : 's';
+}
+
 // --- writer -------------------------------------------------------------
 
 void TDunorCursor::BuildFieldSection() {
@@ -75,7 +75,7 @@ void TDunorCursor::BuildFieldSection() {
     std::replace(name.begin(), name.end(), ' ', '_');
     s += name;
     s += ' ';
-    char letter = TypeLetter(f);
+    char letter = TypeLetter(f.FieldType, f.Size);
     s += letter;
     if (letter == 's') s += std::to_string(f.FieldType == dtUnknown ? 100 : f.Size);
     if (!f.DefaultValue.empty() || !f.Extra.empty()) {

@@ -43,10 +43,7 @@ std::vector<uint8_t> Image(int32_t records, int32_t fields, std::string_view sec
 class TableFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tablefile_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = ScratchDir("tablefile");
   }
   void TearDown() override { fs::remove_all(dir); }
 

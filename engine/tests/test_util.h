@@ -1,7 +1,11 @@
 // Helpers shared by the engine tests.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,4 +39,14 @@ inline TDunorField Field(std::string name, uint8_t type, uint16_t size = 0) {
   f.FieldType = type;
   f.Size = size;
   return f;
+}
+
+// An empty folder of the running test's own, under the system's temp folder.
+inline std::filesystem::path ScratchDir(const char* prefix) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / (std::string(prefix) + "_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
 }

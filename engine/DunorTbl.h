@@ -1,0 +1,223 @@
+// The engine's public face: TDunorDataset presents an in-memory table as a
+// dataset of our framework (fields, a view ordered by IndexFieldNames,
+// navigation, editing, saving), and TDunorTable is the component that gets
+// the in-memory table from a file, field definitions, a clone source or a
+// stream.
+//
+//   TDunorTable zal("tZal");
+//   zal.SetTableName("zal.d");           // LoadMode becomes lmFile
+//   zal.Open();
+//   zal.Append();
+//   zal.FieldByName("kol")->SetAsInteger(2);
+//   zal.Post();
+//   zal.SaveToFile("zal.d");
+//
+// Errors are EDatabaseError with the component's name as prefix.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DunorConst.h"
+#include "DunorCursor.h"
+#include "DunorOrder.h"
+#include "db/DataSet.h"
+
+enum TDunorSortOption : uint8_t { vsoCaseInsensitive = 1, vsoDescendSort = 2, vsoInsertInOrder = 4 };
+using TDunorSortOptions = uint8_t;
+
+enum TDunorLoadMode : uint8_t { lmClear, lmFile, lmClone, lmStream };
+
+class TDunorDatabase;
+
+
+class TDunorDataset : public TDataSet {
+ public:
+  explicit TDunorDataset(std::string name = {});
+  ~TDunorDataset() override;
+
+  // --- properties
+  const std::string& IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const std::string& names);
+  TDunorSortOptions SortOptions() const { return sortOptions_; }
+  void SetSortOptions(TDunorSortOptions options);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value);
+  std::string UniqueFieldNames;
+  std::string RangeFieldNames;
+  std::string MasterFields;
+  std::string Notes;
+  bool PartialOpen = false;
+  TDunorSaveOptions SaveOptions = 0;
+  bool CheckKeyViolation = false;
+  std::string Version() const { return DunorConst::SEngineVersion; }
+  void SetVersion(const std::string&) {}
+  TDunorDatabase* Database() const { return database_; }
+  virtual void SetDatabase(TDunorDatabase* database);
+
+  // The view holds only records that OnFilterRecord (and, later, Filter)
+  // accepts while this is set.
+  bool Filtered() const { return filtered_; }
+  void SetFiltered(bool value);
+
+  std::function<void(TDunorDataset&)> OnNeedToSaveChange;
+  std::function<void(TDunorDataset&, int percent)> OnCallback;
+  std::function<void(TDunorDataset&, void** data)> OnDestroyRecordData;
+  // Shown to the user when a partial open read less than the file held; the
+  // programs route it to their message box.
+  std::function<void(const std::string& utf8)> OnPartialOpenMessage;
+
+  // --- data
+  int RecordCount() const override { return static_cast<int>(view_.size()); }
+  TDunorCursor* Cursor() const { return cursor_; }
+  // Rows of the view without moving the current record (grids).
+  int ViewCount() const { return static_cast<int>(view_.size()); }
+  TDunorRecord* ViewRecord(int row) const { return view_[static_cast<size_t>(row)]; }
+  TFieldValue RowValue(int row, const TField& field) const;
+  // The record of the current row, or null.
+  TDunorRecord* CurrentRecord() const;
+
+  void SaveToFile(const std::string& fileName);
+  void EmptyTable();
+  bool HasChanges() const { return pending_ > 0; }
+  int PendingChanges() const { return pending_; }
+  void FlushChanges();
+  void CancelChanges();
+  void CommitChanges();
+  void LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsStream);
+  // Rebuilds the view (filter, range, order), keeping the current record.
+  void Rebuild(bool keepCurrent = true);
+
+  // The datasets sharing this one's in-memory table (TDunorTable's clones).
+  void AttachClone(TDunorDataset* clone);
+  void DetachClone(TDunorDataset* clone);
+  bool HasOpenClones() const { return !clones_.empty(); }
+
+  bool BookmarkValid(TBookmark bookmark) const override;
+  int CompareBookmarks(TBookmark a, TBookmark b) const override;
+  bool GetFieldData(const TField& field, TFieldValue& value) const override;
+  void SetFieldData(TField& field, const TFieldValue& value) override;
+
+  // The record under test while the filter state is active.
+  TDunorRecord* FilterRecord = nullptr;
+
+ protected:
+  // Where the in-memory table comes from (TDunorTable).
+  virtual void LoadData() = 0;
+  virtual void SaveChanges() {}
+  virtual void FreeData() {}
+  // The filter test of a rebuild or find walk; the base has no conditions.
+  virtual bool AcceptRecord(TDunorRecord* record);
+  // Records released by a clone still sit in other views: a view only ever
+  // holds live entries or removed ones, which read as empty.
+  void ForEachSharer(const std::function<void(TDunorDataset&)>& action);
+
+  void InternalOpen() override;
+  void InternalClose() override;
+  TGetResult GetRecord(TGetMode mode, bool check) override;
+  void InternalFirst() override { current_ = -1; }
+  void InternalLast() override { current_ = static_cast<int>(view_.size()); }
+  TBookmark CurrentBookmark() const override { return activeEntry_; }
+  int CurrentRecNo() const override;
+  void InternalGotoBookmark(TBookmark bookmark) override;
+  void InternalSetRecNo(int value) override { current_ = value - 1; }
+  bool GetCanModify() const override { return !readOnly_; }
+  void InternalEdit() override;
+  void InternalInsert() override;
+  void InternalInitRecord() override;
+  void InternalNewRecord() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalBeforeDelete() override;
+  void InternalDelete() override;
+  void InternalAddRecord(const std::vector<TFieldValue>& values, bool append) override;
+  void InternalRefresh() override;
+  void ClearCalcFields() override;
+
+  void RaisePending(bool notify = true);
+  // The cursor this dataset works on, owned or shared.
+  TDunorCursor* cursor_ = nullptr;
+  std::unique_ptr<TDunorCursor> ownedCursor_;
+  std::vector<TDunorDataset*> clones_;
+  TDunorDataset* cloneSource_ = nullptr;
+
+ private:
+  struct TKeyBuffer {
+    uint8_t* Data = nullptr;
+    TKeyFieldList Fields;
+    std::vector<TField*> FieldObjects;
+    int KeyCount = 0;
+  };
+  enum { kIndexKey, kSearchKey, kRangeStart, kRangeEnd };
+
+  void PrepareKey(int k, const std::string& names);
+  void ReleaseKeys();
+  void AcquireBuffers();
+  void ReleaseBuffers();
+  void BuildFieldDefs();
+  const uint8_t* ReadBuffer(const TField& field) const;
+  uint8_t* WriteBuffer();
+  TFieldValue Decode(const uint8_t* values, const TDunorField& d, const TField& field) const;
+  bool FieldValue(const uint8_t* values, const TField& field, TFieldValue& out) const;
+  void Store(uint8_t* values, const TDunorField& d, const TField& field, const TFieldValue& v);
+  TDunorField* Descriptor(const TField& field) const;
+  void Fetched();
+  void PostEdit();
+  void PostInsert(bool inOrder);
+  void CheckUnique(const uint8_t* values, const TDunorRecord* except, const char* prefix);
+  void ApplyDefault(TField& field, const std::string& text);
+
+  std::string indexFieldNames_;
+  TDunorSortOptions sortOptions_ = 0;
+  bool readOnly_ = false;
+  bool filtered_ = false;
+  TDunorDatabase* database_ = nullptr;
+
+  std::vector<TDunorRecord*> view_;
+  int current_ = -1;
+  TDunorRecord* activeEntry_ = nullptr;
+  int activeRecNo_ = -1;
+  bool sorted_ = false;
+  bool openComplete_ = false;
+  int pending_ = 0;
+  std::array<TKeyBuffer, 4> keys_;
+  uint8_t* editBuffer_ = nullptr;
+  TDunorRecord* editEntry_ = nullptr;
+  std::vector<TDunorField*> descriptors_;  // by field number - 1
+};
+
+class TDunorTable : public TDunorDataset {
+ public:
+  explicit TDunorTable(std::string name = {});
+  ~TDunorTable() override;
+
+  const std::string& TableName() const { return tableName_; }
+  void SetTableName(const std::string& name);
+  TDunorLoadMode LoadMode() const { return loadMode_; }
+  void SetLoadMode(TDunorLoadMode mode);
+  TDunorDataset* CloneDS() const { return cloneDS_; }
+  void SetCloneDS(TDunorDataset* source);
+  std::string FullTableName() const;
+  std::string Password() const;
+  void SetPassword(const std::string& utf8);
+  bool StoreDefs = false;
+  // Read by lmStream from its current position; the caller keeps owning it.
+  rtl::TMemoryStream* LoadingStream = nullptr;
+
+ protected:
+  void LoadData() override;
+  void SaveChanges() override;
+  void FreeData() override;
+  void InternalClose() override;
+
+ private:
+  void BuildEmptyTable();
+
+  std::string tableName_;
+  TDunorLoadMode loadMode_ = lmClear;
+  TDunorDataset* cloneDS_ = nullptr;
+  mutable std::string password_;  // code page 1251
+};

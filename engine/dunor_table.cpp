@@ -1,0 +1,217 @@
+// TDunorTable: where the in-memory table comes from (a file, field
+// definitions, a clone source, a caller's stream), and writing it back.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "DunorConst.h"
+#include "DunorTbl.h"
+#include "rtl/cp1251.h"
+
+namespace {
+
+uint8_t EngineType(const TFieldDef& d) {
+  switch (d.DataType) {
+    case ftString: return d.Size > 35 ? dtString : dtSmallStr;
+    case ftSmallint: case ftWord: return dtSmallInt;
+    case ftInteger: return dtInteger;
+    case ftLargeint: return dtInt64;
+    case ftBoolean: return dtBoolean;
+    case ftFloat: return dtDouble;
+    case ftCurrency: return dtCurrency;
+    case ftDate: return dtDate;
+    case ftTime: return dtTime;
+    case ftDateTime: return dtDateTime;
+    case ftAutoInc: return dtAutoInc;
+    case ftBlob: return dtBLOB;
+    case ftMemo: return dtMemo;
+    case ftFmtMemo: return dtFmtMemo;
+    case ftGraphic: return dtGraphic;
+    default: return dtUnknown;
+  }
+}
+
+}  // namespace
+
+// --- loading (TDunorDataset) -------------------------------------------------
+
+void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsStream) {
+  // Read into a fresh table and take it only when the read succeeds: a
+  // failed reload leaves the open table as it was.
+  auto fresh = std::make_unique<TDunorCursor>();
+  fresh->Password = ownedCursor_ ? ownedCursor_->Password : std::string();
+  if (auto* table = dynamic_cast<TDunorTable*>(this)) {
+    if (!ownedCursor_) fresh->Password = rtl::Utf8ToAnsi(table->Password());
+  }
+  fresh->OnDestroyRecordData = [this](void** data) {
+    if (OnDestroyRecordData) OnDestroyRecordData(*this, data);
+  };
+  if (OnCallback) fresh->OnProgress = [this](int percent) { OnCallback(*this, percent); };
+  fresh->PartialOpen = PartialOpen;
+  view_.clear();
+  current_ = -1;
+  activeEntry_ = nullptr;
+
+  std::string error;
+  bool ok;
+  if (callerOwnsStream) {
+    // The image is read from a private copy: deciphering works in place and
+    // counts offsets from the image's start; the caller's bytes stay as they were.
+    const int64_t start = stream.Position();
+    std::vector<uint8_t> bytes(stream.Memory() + std::min(start, stream.Size()), stream.Memory() + stream.Size());
+    rtl::TMemoryStream copy(bytes);
+    ok = fresh->ReadTable(copy, error);
+    stream.SetPosition(start + copy.Position());
+  } else {
+    stream.SetPosition(0);
+    ok = fresh->ReadTable(stream, error);
+  }
+  if (!ok) DatabaseError(DunorConst::SErrorOpeningTable + error);
+  ownedCursor_ = std::move(fresh);
+  cursor_ = ownedCursor_.get();
+  if (!error.empty() && PartialOpen && OnPartialOpenMessage) OnPartialOpenMessage(error);
+}
+
+// --- TDunorTable -----------------------------------------------------------
+
+TDunorTable::TDunorTable(std::string name) : TDunorDataset(std::move(name)) {}
+
+TDunorTable::~TDunorTable() {
+  // Clones of this table close and forget it, as on its removal.
+  for (TDunorDataset* clone : std::vector<TDunorDataset*>(clones_)) {
+    if (auto* t = dynamic_cast<TDunorTable*>(clone)) t->SetCloneDS(nullptr);
+    else clone->Close();
+  }
+  try {
+    Close();
+  } catch (...) {
+  }
+  FreeData();
+}
+
+void TDunorTable::SetTableName(const std::string& name) {
+  if (name == tableName_) return;
+  Close();
+  tableName_ = name;
+  const TDunorLoadMode mode = name.empty() ? lmClear : lmFile;
+  if (mode != loadMode_) SetLoadMode(mode);
+  else if (mode == lmFile) cloneDS_ = nullptr;
+}
+
+void TDunorTable::SetLoadMode(TDunorLoadMode mode) {
+  if (mode == loadMode_) return;
+  Close();
+  loadMode_ = mode;
+}
+
+void TDunorTable::SetCloneDS(TDunorDataset* source) {
+  if (source) {
+    cloneDS_ = source;
+    if (loadMode_ != lmClone) SetLoadMode(lmClone);
+  } else {
+    Close();
+    cloneDS_ = nullptr;
+    SetLoadMode(lmClear);
+  }
+}
+
+std::string TDunorTable::FullTableName() const { return tableName_; }
+
+std::string TDunorTable::Password() const {
+  if (Active() && cursor_) password_ = cursor_->Password;
+  return rtl::AnsiToUtf8(password_);
+}
+
+void TDunorTable::SetPassword(const std::string& utf8) {
+  password_ = rtl::Utf8ToAnsi(utf8);
+  if (Active() && cursor_) {
+    cursor_->Password = password_;
+    RaisePending(false);
+  }
+}
+
+void TDunorTable::BuildEmptyTable() {
+  if (FieldDefs.Count() == 0) DatabaseError(DunorConst::SNoFieldDefs);
+  std::string section;
+  for (const TFieldDef& d : FieldDefs.Items()) {
+    TDunorField f;
+    f.FieldName = rtl::Utf8ToAnsi(d.Name);
+    f.FieldType = EngineType(d);
+    f.Size = static_cast<uint16_t>(std::clamp(d.Size, 0, 65535));
+    std::replace(f.FieldName.begin(), f.FieldName.end(), ' ', '_');
+    section += "XXX." + f.FieldName + " " + TypeLetter(f.FieldType, f.Size);
+    if (f.FieldType == dtString) section += std::to_string(f.Size);
+    section += '\x12';
+  }
+  section += '\x14';
+  rtl::TMemoryStream image;
+  image.WriteValue<int32_t>(static_cast<int32_t>(17 + section.size()));
+  image.WriteValue<uint8_t>('S');
+  image.WriteValue<int32_t>(0);
+  image.WriteValue<int32_t>(FieldDefs.Count());
+  image.WriteValue<int32_t>(static_cast<int32_t>(section.size()));
+  image.Write(section.data(), static_cast<int64_t>(section.size()));
+  LoadFromStream(image, false);
+}
+
+void TDunorTable::LoadData() {
+  switch (loadMode_) {
+    case lmClear:
+      BuildEmptyTable();
+      break;
+    case lmFile: {
+      const std::string name = FullTableName();
+      struct stat st {};
+      if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        DatabaseError(FormatMessage(DunorConst::SErrorOpeningFile, name.c_str()));
+      rtl::TMemoryStream stream;
+      if (!stream.LoadFromFile(name))
+        DatabaseError(FormatMessage(DunorConst::SErrorOpeningFile, name.c_str()) + ": " + std::strerror(errno));
+      LoadFromStream(stream, false);
+      break;
+    }
+    case lmClone: {
+      if (!cloneDS_ || !cloneDS_->Active() || !cloneDS_->Cursor()) DatabaseError(DunorConst::SCloneNotActive);
+      cloneDS_->AttachClone(this);
+      cloneSource_ = cloneDS_;
+      cursor_ = cloneDS_->Cursor();
+      break;
+    }
+    case lmStream:
+      if (!LoadingStream) DatabaseError(DunorConst::SNoLoadingStream);
+      LoadFromStream(*LoadingStream, true);
+      break;
+  }
+}
+
+void TDunorTable::InternalClose() {
+  TDunorDataset::InternalClose();
+  if (cloneSource_) {
+    cloneSource_->DetachClone(this);
+    cloneSource_ = nullptr;
+    cursor_ = nullptr;
+  }
+}
+
+void TDunorTable::FreeData() {
+  if (!cloneSource_) {
+    ownedCursor_.reset();
+    cursor_ = nullptr;
+  }
+}
+
+void TDunorTable::SaveChanges() {
+  if (!HasChanges()) return;
+  std::string target;
+  TDunorTable* source = nullptr;
+  if (loadMode_ == lmFile) {
+    target = FullTableName();
+  } else if (loadMode_ == lmClone && (source = dynamic_cast<TDunorTable*>(cloneDS_)) != nullptr) {
+    target = source->FullTableName();
+  }
+  if (target.empty()) return;
+  SaveToFile(target);
+  if (source && source->Active()) source->Rebuild(true);
+}
