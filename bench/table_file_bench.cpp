@@ -18,6 +18,7 @@
 
 #include "DunorCursor.h"
 #include "DunorOrder.h"
+#include "DunorTbl.h"
 #include "rtl/cp1251.h"
 
 namespace {
@@ -242,6 +243,35 @@ int main(int argc, char** argv) {
     sortDateMs = sortBy("date;time");
   }
   const size_t fileSize = std::filesystem::file_size(file);
+  // The same file through the table component: open, walk, sort the view.
+  double tableOpenMs, walkNs, viewSortMs;
+  size_t datasetBytes;
+  {
+    malloc_trim(0);
+    const size_t before = Resident();
+    TDunorTable t;
+    t.SetTableName(file);
+    auto t0 = Clock::now();
+    t.Open();
+    tableOpenMs = Ms(t0, Clock::now());
+    malloc_trim(0);
+    datasetBytes = Resident() - before;
+    TField* stol = t.FieldByName("stol");
+    TField* price = t.FieldByName("price");
+    TField* bname = t.FieldByName("bname");
+    double sum = 0;
+    size_t chars = 0;
+    auto t1 = Clock::now();
+    for (t.First(); !t.Eof(); t.Next()) {
+      sum += stol->AsInteger() + price->AsFloat();
+      chars += bname->AsString().size();
+    }
+    walkNs = Ms(t1, Clock::now()) * 1e6 / std::max(1, t.RecordCount());
+    if (sum < 0 || chars == 0) std::printf("(walk read nothing)\n");
+    auto t2 = Clock::now();
+    t.SetIndexFieldNames("bname");
+    viewSortMs = Ms(t2, Clock::now());
+  }
   if (!std::getenv("BENCH_KEEP")) std::filesystem::remove(file);
   const SqliteFigures sq = RunSqlite(lines, dir + "/bench_zal.sqlite");
 
@@ -253,6 +283,11 @@ int main(int argc, char** argv) {
   std::printf("| open (read, parse into memory) | %.0f ms | %.0f ms | %.1fx faster |\n", openMs, sq.readMs, sq.readMs / openMs);
   std::printf("| sort by bname | %.0f ms | %.0f ms | %.1fx faster |\n", sortNameMs, sq.sortNameMs, sq.sortNameMs / sortNameMs);
   std::printf("| sort by date, time | %.0f ms | %.0f ms | %.1fx faster |\n", sortDateMs, sq.sortDateMs, sq.sortDateMs / sortDateMs);
+  std::printf("| open as a table component | %.0f ms | | |\n", tableOpenMs);
+  std::printf("| walk First/Next reading 3 fields | %.0f ns per record | | |\n", walkNs);
+  std::printf("| view sorted by IndexFieldNames = bname | %.0f ms | | |\n", viewSortMs);
+  std::printf("| memory of the open table component | %.1f MB | | %.2fx the in-memory table |\n", datasetBytes / 1e6,
+              static_cast<double>(datasetBytes) / static_cast<double>(tableBytes));
   std::printf("| memory of the open table | %.1f MB | | %.2fx the file |\n", tableBytes / 1e6, static_cast<double>(tableBytes) / fileSize);
   return 0;
 }

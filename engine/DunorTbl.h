@@ -160,7 +160,7 @@ class TDunorDataset : public TDataSet {
   void BuildFieldDefs();
   const uint8_t* ReadBuffer(const TField& field) const;
   uint8_t* WriteBuffer();
-  TFieldValue Decode(const uint8_t* values, const TDunorField& d, const TField& field) const;
+  void Decode(const uint8_t* values, const TDunorField& d, const TField& field, TFieldValue& out) const;
   bool FieldValue(const uint8_t* values, const TField& field, TFieldValue& out) const;
   void Store(uint8_t* values, const TDunorField& d, const TField& field, const TFieldValue& v);
   TDunorField* Descriptor(const TField& field) const;

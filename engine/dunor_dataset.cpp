@@ -335,9 +335,8 @@ const uint8_t* TDunorDataset::ReadBuffer(const TField& field) const {
   }
 }
 
-TFieldValue TDunorDataset::Decode(const uint8_t* values, const TDunorField& d, const TField& field) const {
+void TDunorDataset::Decode(const uint8_t* values, const TDunorField& d, const TField& field, TFieldValue& v) const {
   const uint8_t* slot = values + d.Offset;
-  TFieldValue v;
   v.IsNull = false;
   switch (d.FieldType) {
     case dtSmallInt: v.Int = Load<int16_t>(slot); break;
@@ -354,7 +353,6 @@ TFieldValue TDunorDataset::Decode(const uint8_t* values, const TDunorField& d, c
     case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: v.Text.assign(cursor_->GetBlob(values, d)); break;
     default: break;
   }
-  return v;
 }
 
 bool TDunorDataset::FieldValue(const uint8_t* values, const TField& field, TFieldValue& out) const {
@@ -376,12 +374,11 @@ bool TDunorDataset::FieldValue(const uint8_t* values, const TField& field, TFiel
       }
     }
   }
-  out = Decode(values, *d, field);
+  Decode(values, *d, field, out);
   return true;
 }
 
 bool TDunorDataset::GetFieldData(const TField& field, TFieldValue& value) const {
-  value = TFieldValue();
   if (!cursor_) return false;
   if (field.FieldKind() != fkData) {
     const size_t i = static_cast<size_t>(field.CalcIndex);

@@ -109,21 +109,44 @@ constexpr std::array<uint16_t, 256> kWeight = [] {
 
 }  // namespace
 
-std::string AnsiToUtf8(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size() * 2);
-  for (char ch : ansi) {
-    char32_t cp = ToUnicode(static_cast<unsigned char>(ch));
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+namespace {
+
+// The UTF-8 bytes of every 1251 byte, worked out once: field reads convert
+// texts on every row a grid or a report shows.
+struct Utf8Table {
+  uint8_t bytes[256][3];
+  uint8_t length[256];
+  Utf8Table() {
+    for (int c = 0; c < 256; ++c) {
+      char32_t cp = ToUnicode(static_cast<unsigned char>(c));
+      if (cp < 0x80) {
+        bytes[c][0] = static_cast<uint8_t>(cp);
+        length[c] = 1;
+      } else if (cp < 0x800) {
+        bytes[c][0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+        bytes[c][1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        length[c] = 2;
+      } else {
+        bytes[c][0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+        bytes[c][1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[c][2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        length[c] = 3;
+      }
     }
+  }
+};
+
+}  // namespace
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  static const Utf8Table table;
+  size_t size = 0;
+  for (unsigned char c : ansi) size += table.length[c];
+  std::string out(size, '\0');
+  char* p = out.data();
+  for (unsigned char c : ansi) {
+    std::memcpy(p, table.bytes[c], 3 > out.size() - static_cast<size_t>(p - out.data()) ? table.length[c] : 3);
+    p += table.length[c];
   }
   return out;
 }
