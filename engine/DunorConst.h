@@ -69,6 +69,10 @@ inline constexpr const char* SNoFieldDefs = "Error creating table (no field desc
 inline constexpr const char* SErrorOpeningTable = "Error opening table: ";
 inline constexpr const char* SRefreshWithClones = "Cannot refresh a table while its clones are open";
 inline constexpr const char* SEngineVersion = "DunorDB Engine v5.9";
+
+// ---- Ranges and master-detail ----
+inline constexpr const char* SRangeClosed = "Cannot do this operation on closed dataset";
+inline constexpr const char* SMasterNotDunor = "Use only TDunorDataset descendants for master-detail relationship";
 }  // namespace DunorConst
 
 // printf-style formatting into a std::string.

@@ -25,6 +25,7 @@
 #include "DunorCursor.h"
 #include "DunorOrder.h"
 #include "db/DataSet.h"
+#include "db/DataSource.h"
 
 enum TDunorSortOption : uint8_t { vsoCaseInsensitive = 1, vsoDescendSort = 2, vsoInsertInOrder = 4 };
 using TDunorSortOptions = uint8_t;
@@ -32,6 +33,56 @@ using TDunorSortOptions = uint8_t;
 enum TDunorLoadMode : uint8_t { lmClear, lmFile, lmClone, lmStream };
 
 class TDunorDatabase;
+class TDunorDataset;
+class TDunorMasterLink;
+
+// A search value: null, a number, a Boolean, a text (UTF-8), or an array of
+// values, one per key field.
+struct TVariant {
+  enum Kind : uint8_t { vNull, vInt, vFloat, vBool, vText, vArray };
+  Kind kind = vNull;
+  int64_t i = 0;
+  double f = 0;
+  std::string s;
+  std::vector<TVariant> items;
+
+  TVariant() = default;
+  TVariant(int v) : kind(vInt), i(v) {}
+  TVariant(int64_t v) : kind(vInt), i(v) {}
+  TVariant(double v) : kind(vFloat), f(v) {}
+  TVariant(bool v) : kind(vBool), i(v) {}
+  TVariant(const char* v) : kind(vText), s(v) {}
+  TVariant(std::string v) : kind(vText), s(std::move(v)) {}
+  TVariant(std::initializer_list<TVariant> v) : kind(vArray), items(v) {}
+  static TVariant Array(std::vector<TVariant> v) { TVariant x; x.kind = vArray; x.items = std::move(v); return x; }
+  bool IsNull() const { return kind == vNull; }
+  // The value as a text (UTF-8): numbers in the regional format.
+  std::string Text() const;
+  bool operator==(const TVariant&) const = default;
+};
+
+enum TLocateOption : uint8_t { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = uint8_t;
+enum TBlobStreamMode : uint8_t { bmRead, bmWrite, bmReadWrite };
+
+// The content of a BLOB-kind field as a stream. Freeing a stream that was
+// written stores the whole content in the record being edited; the record
+// reaches the table when it is posted.
+class TDunorBlobStream : public rtl::TMemoryStream {
+ public:
+  TDunorBlobStream(TField* field, TBlobStreamMode mode);
+  ~TDunorBlobStream();
+  void WriteBytes(const void* src, int64_t n) {
+    Write(src, n);
+    modified_ = true;
+  }
+  bool Modified() const { return modified_; }
+
+ private:
+  TField* field_;
+  TDunorDataset* dataSet_;
+  bool modified_ = false;
+};
 
 
 class TDunorDataset : public TDataSet {
@@ -47,8 +98,6 @@ class TDunorDataset : public TDataSet {
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value);
   std::string UniqueFieldNames;
-  std::string RangeFieldNames;
-  std::string MasterFields;
   std::string Notes;
   bool PartialOpen = false;
   TDunorSaveOptions SaveOptions = 0;
@@ -62,6 +111,25 @@ class TDunorDataset : public TDataSet {
   // accepts while this is set.
   bool Filtered() const { return filtered_; }
   void SetFiltered(bool value);
+
+  // --- ranges, master-detail, Locate and Lookup, BLOB streams
+  const std::string& RangeFieldNames() const { return rangeFieldNames_; }
+  void SetRangeFieldNames(const std::string& names);
+  // Key texts: each value followed by a tab; an empty value leaves its field
+  // zero, and a text that runs out leaves the remaining fields unbounded.
+  void SetRange(const std::string& startText, const std::string& endText);
+  void ApplyRange();
+  void CancelRange();
+  bool RangeActive() const { return rangeActive_; }
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* source);
+  const std::string& MasterFields() const { return masterFields_; }
+  void SetMasterFields(const std::string& names);
+  bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options);
+  // A single value for one result field, an array for several; null when
+  // nothing matches. The current record does not move.
+  TVariant Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields);
+  std::unique_ptr<TDunorBlobStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
 
   std::function<void(TDunorDataset&)> OnNeedToSaveChange;
   std::function<void(TDunorDataset&, int percent)> OnCallback;
@@ -170,7 +238,19 @@ class TDunorDataset : public TDataSet {
   void CheckUnique(const uint8_t* values, const TDunorRecord* except, const char* prefix);
   void ApplyDefault(TField& field, const std::string& text);
 
+  friend class TDunorMasterLink;
+  void FillKey(int k, const std::string& text);
+  bool InRange(const TDunorRecord* record) const;
+  // Fills both range keys from the master's current record; false without a master.
+  bool MasterRangeKeys();
+  void ReRange();
+  TDunorRecord* Search(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options);
+
   std::string indexFieldNames_;
+  std::string rangeFieldNames_;
+  std::string masterFields_;
+  bool rangeActive_ = false;
+  std::unique_ptr<TDunorMasterLink> masterLink_;
   TDunorSortOptions sortOptions_ = 0;
   bool readOnly_ = false;
   bool filtered_ = false;

@@ -5,6 +5,7 @@
 
 #include "DunorConst.h"
 #include "DunorTbl.h"
+#include "dunor_master_link.h"
 #include "rtl/cp1251.h"
 #include "slot_access.h"
 
@@ -33,6 +34,7 @@ bool ZeroIsValue(TFieldType t) {
 TDunorDataset::TDunorDataset(std::string name) : TDataSet(std::move(name)) {}
 
 TDunorDataset::~TDunorDataset() {
+  if (masterLink_) masterLink_->destroying_ = true;
   if (cursor_ && editBuffer_) cursor_->FreeRecordBuffer(editBuffer_);
   ReleaseKeys();
 }
@@ -118,6 +120,7 @@ void TDunorDataset::InternalOpen() {
     throw;
   }
   view_.clear();
+  rangeActive_ = MasterRangeKeys();
   if (cursor_->RecordCount() > 0) Rebuild(false);
   current_ = -1;
   openComplete_ = true;
@@ -130,8 +133,8 @@ void TDunorDataset::AcquireBuffers() {
   for (TKeyBuffer& k : keys_) k.Data = cursor_->AllocRecordBuffer();
   editBuffer_ = cursor_->AllocRecordBuffer();
   PrepareKey(kIndexKey, indexFieldNames_);
-  PrepareKey(kRangeStart, RangeFieldNames);
-  PrepareKey(kRangeEnd, RangeFieldNames);
+  PrepareKey(kRangeStart, rangeFieldNames_);
+  PrepareKey(kRangeEnd, rangeFieldNames_);
   PrepareKey(kSearchKey, {});
 }
 
@@ -213,6 +216,7 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
     const bool filtered = filtered_;
     for (TDunorRecord* e : cursor_->RecordList()) {
       if (e->State == rsDeleted || e->State == rsRemoved) continue;
+      if (rangeActive_ && !InRange(e)) continue;
       if (!filtered || AcceptRecord(e)) view_.push_back(e);
     }
   } catch (...) {

@@ -54,7 +54,13 @@ void TDunorDataset::InternalNewRecord() {
     }
     if (!text.empty()) ApplyDefault(*f, text);
   }
-  // Master values for a detail record arrive with master-detail.
+  // A detail record starts with its master's key values.
+  if (masterLink_ && MasterSource() && MasterSource()->DataSet() && !masterFields_.empty()) {
+    const auto masters = SplitFieldNames(masterFields_);
+    const auto details = SplitFieldNames(rangeFieldNames_);
+    for (size_t i = 0; i < std::min(masters.size(), details.size()); ++i)
+      FieldByName(details[i])->SetValue(MasterSource()->DataSet()->FieldByName(masters[i])->Value());
+  }
   Fire(OnNewRecord);
 }
 
@@ -235,6 +241,7 @@ void TDunorDataset::InternalRefresh() {
     throw;
   }
   AcquireBuffers();
+  if (MasterRangeKeys()) rangeActive_ = true;
   if (cursor_->RecordCount() > 0) Rebuild(false);
   openComplete_ = true;
   if (!remembered.empty()) {

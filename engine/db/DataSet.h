@@ -140,6 +140,12 @@ class TDataSet {
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);
   const std::vector<TDataSource*>& DataSources() const { return dataSources_; }
+  // Errors that cannot be raised where they happen (a stream freed in a
+  // destructor) go to the application's handler; the default drops them.
+  static inline std::function<void(const std::exception&)> OnHandleException;
+  static void HandleException(const std::exception& e) {
+    if (OnHandleException) OnHandleException(e);
+  }
   // Raises `event` if set.
   void Fire(const TNotifyEvent& event) {
     if (event) event(*this);

@@ -28,6 +28,7 @@ class TDataSource {
 
  private:
   TDataSet* dataSet_ = nullptr;
+  bool wasActive_ = false;
   std::vector<TDataLink*> links_;
 };
 
@@ -45,8 +46,9 @@ class TDataLink {
 
   // Notices; the defaults do nothing.
   virtual void ActiveChanged() {}
-  virtual void DataSetChanged() {}
-  virtual void DataSetScrolled() {}
+  // A scroll is a change, and a change is a new current record.
+  virtual void DataSetChanged() { RecordChanged(nullptr); }
+  virtual void DataSetScrolled() { DataSetChanged(); }
   virtual void LayoutChanged() {}
   virtual void RecordChanged(TField* /*field*/) {}
   virtual void EditingChanged() {}
@@ -56,4 +58,10 @@ class TDataLink {
  private:
   friend class TDataSource;
   TDataSource* source_ = nullptr;
+};
+
+// A link that drives a detail dataset from its master.
+class TDetailDataLink : public TDataLink {
+ public:
+  virtual TDataSet* DetailDataSet() const = 0;
 };

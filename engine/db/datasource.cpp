@@ -11,6 +11,7 @@ void TDataSource::SetDataSet(TDataSet* dataSet) {
   if (dataSet == dataSet_) return;
   if (dataSet_) dataSet_->RemoveDataSource(this);
   dataSet_ = dataSet;
+  wasActive_ = dataSet_ && dataSet_->Active();
   if (dataSet_) dataSet_->AddDataSource(this);
   for (TDataLink* link : std::vector<TDataLink*>(links_)) link->ActiveChanged();
 }
@@ -22,6 +23,8 @@ void TDataSource::AddLink(TDataLink* link) {
 void TDataSource::RemoveLink(TDataLink* link) { links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end()); }
 
 void TDataSource::DataEvent(TDataEvent event, TField* field) {
+  // Opening and closing are told as such; other state changes as editing.
+  const bool active = dataSet_ && dataSet_->Active();
   // A link may remove itself while it is told; walk a copy.
   for (TDataLink* link : std::vector<TDataLink*>(links_)) {
     switch (event) {
@@ -30,10 +33,14 @@ void TDataSource::DataEvent(TDataEvent event, TField* field) {
       case deDataSetScroll: link->DataSetScrolled(); break;
       case deLayoutChange: link->LayoutChanged(); break;
       case deUpdateRecord: link->UpdateData(); break;
-      case deUpdateState: link->ActiveChanged(); link->EditingChanged(); break;
+      case deUpdateState:
+        if (active != wasActive_) link->ActiveChanged();
+        link->EditingChanged();
+        break;
       case deCheckBrowseMode: link->CheckBrowseMode(); break;
     }
   }
+  wasActive_ = active;
 }
 
 TDataLink::~TDataLink() { SetDataSource(nullptr); }

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "DunorTbl.h"
+#include "db/DataSource.h"
+#include "test_util.h"
+
+namespace {
+
+std::string Message(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const EDatabaseError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// An in-memory table: n Integer, m Integer, s String(40), b BLOB.
+class RangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.FieldDefs.Add("n", ftInteger);
+    t.FieldDefs.Add("m", ftInteger);
+    t.FieldDefs.Add("s", ftString, 40);
+    t.FieldDefs.Add("b", ftBlob);
+    t.Open();
+  }
+  void Add(int n, int m, const std::string& s) { t.AppendRecord({TFieldValue::OfInt(n), TFieldValue::OfInt(m), TFieldValue::OfText(s)}); }
+  std::string Column(const char* field) {
+    std::string out;
+    for (t.First(); !t.Eof(); t.Next()) out += t.FieldByName(field)->AsString() + " ";
+    return out;
+  }
+  TDunorTable t{"tLines"};
+};
+
+}  // namespace
+
+TEST_F(RangesTest, LocateScansWithOptions) {
+  Add(1, 0, "120");
+  Add(2, 0, "12");
+  Add(3, 0, "1234");
+  Add(4, 0, "Ivanov");
+  struct Case { const char* field; TVariant value; TLocateOptions options; int recNo; };
+  const Case cases[] = {
+      {"s", "12", loPartialKey, 1},
+      {"s", "", loPartialKey, 0},
+      {"s", "12", 0, 2},
+      {"s", "IVANOV", loCaseInsensitive, 4},
+      {"s", "IVANOV", 0, 0},
+      {"s", "ivan", loCaseInsensitive | loPartialKey, 4},
+      {"n", TVariant{3}, loPartialKey, 3},
+      {"n", TVariant({TVariant(2)}), loPartialKey, 2},
+      {"n", TVariant(7), loPartialKey, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value.Text() + " options " + std::to_string(c.options));
+    t.Last();
+    const bool found = t.Locate(c.field, c.value, c.options);
+    EXPECT_EQ(found, c.recNo > 0);
+    EXPECT_EQ(t.RecNo(), c.recNo > 0 ? c.recNo : 4);  // not found: stays put
+  }
+}
+
+TEST_F(RangesTest, KeySearchFindsTheFirstOfEqualKeysBinaryOrNot) {
+  for (int n : {5, 3, 1, 3, 3}) Add(n, n * 10, "x" + std::to_string(n));
+  t.Edit();
+  t.FieldByName("m")->SetAsInteger(99);  // marks one of the 3s apart
+  t.Post();
+  for (const char* index : {"", "n", "n;m"}) {
+    SCOPED_TRACE(index);
+    t.SetIndexFieldNames(index);
+    t.Last();
+    ASSERT_TRUE(t.Locate("n", TVariant(3), 0));
+    // The first 3 in view order, as the scan would find it.
+    int firstThree = 0;
+    for (int row = 0; row < t.ViewCount(); ++row) {
+      if (t.RowValue(row, *t.FieldByName("n")).Int == 3) {
+        firstThree = row + 1;
+        break;
+      }
+    }
+    EXPECT_EQ(t.RecNo(), firstThree);
+    EXPECT_FALSE(t.Locate("n", TVariant(4), 0));
+  }
+}
+
+TEST_F(RangesTest, LookupDoesNotMove) {
+  Add(1, 10, "one");
+  Add(2, 20, "two");
+  t.First();
+  int scrolls = 0;
+  t.AfterScroll = [&](TDataSet&) { ++scrolls; };
+  EXPECT_EQ(t.Lookup("n", TVariant(2), "s"), TVariant("two"));
+  EXPECT_EQ(t.Lookup("n", TVariant(2), "s;m"), TVariant::Array({TVariant("two"), TVariant(int64_t{20})}));
+  EXPECT_TRUE(t.Lookup("n", TVariant(9), "s").IsNull());
+  EXPECT_EQ(t.RecNo(), 1);
+  EXPECT_EQ(scrolls, 0);
+}
+
+TEST_F(RangesTest, RangesAreInclusiveAndPartial) {
+  for (int n : {0, 1, 2, 3, 4}) Add(n, 7 - n, "r");
+  t.SetRangeFieldNames("n");
+  t.SetRange("1\t", "3\t");
+  EXPECT_EQ(Column("n"), "1 2 3 ");
+  t.SetRange("", "3\t");
+  EXPECT_EQ(Column("n"), "0 1 2 3 ");
+  t.CancelRange();
+  EXPECT_EQ(Column("n"), "0 1 2 3 4 ");
+  // Two range fields; the first value empty: that field stays zero.
+  t.SetRangeFieldNames("n;m");
+  t.SetRange("\t7\t", "\t7\t");
+  EXPECT_EQ(Column("n"), "0 ");
+}
+
+TEST_F(RangesTest, ApplyRangePostsAModifiedRecordFirst) {
+  Add(1, 0, "a");
+  t.SetRangeFieldNames("n");
+  t.Edit();
+  t.FieldByName("s")->SetAsString("changed");
+  t.SetRange("1\t", "1\t");
+  EXPECT_EQ(t.State(), dsBrowse);
+  EXPECT_EQ(t.FieldByName("s")->AsString(), "changed");
+}
+
+TEST_F(RangesTest, RangesNeedAnOpenTable) {
+  TDunorTable closed("tClosed");
+  EXPECT_EQ(Message([&] { closed.ApplyRange(); }), "tClosed: Cannot do this operation on closed dataset");
+  EXPECT_EQ(Message([&] { closed.CancelRange(); }), "tClosed: Cannot do this operation on closed dataset");
+}
+
+TEST_F(RangesTest, DetailFollowsItsMaster) {
+  TDunorTable orders("tOrders");
+  orders.FieldDefs.Add("num", ftInteger);
+  orders.Open();
+  for (int n : {1, 2}) orders.AppendRecord({TFieldValue::OfInt(n)});
+  for (auto [order, item] : {std::pair{1, 11}, {2, 21}, {1, 12}, {2, 22}, {3, 31}}) Add(order, item, "line");
+  TDataSource source(&orders);
+  t.SetRangeFieldNames("n");
+  t.SetMasterSource(&source);
+  t.SetMasterFields("num");
+  orders.First();
+  EXPECT_EQ(Column("m"), "11 12 ");
+  orders.Next();
+  EXPECT_EQ(Column("m"), "21 22 ");
+  t.Append();
+  EXPECT_EQ(t.FieldByName("n")->AsInteger(), 2);  // the master's key
+  t.Cancel();
+  orders.Close();
+  EXPECT_EQ(Column("m"), "11 21 12 22 31 ");
+}
+
+TEST_F(RangesTest, MasterSourceChecks) {
+  TDataSource own(&t);
+  EXPECT_EQ(Message([&] { t.SetMasterSource(&own); }), "tLines: Circular data link");
+  struct Plain : TDunorTable {};
+  TDunorTable other("tOther");
+  other.FieldDefs.Add("n", ftInteger);
+  TDataSource back(&t);
+  other.SetMasterSource(&back);
+  TDataSource toOther(&other);
+  EXPECT_EQ(Message([&] { t.SetMasterSource(&toOther); }), "tLines: Circular data link");
+  EXPECT_EQ(t.MasterSource(), nullptr);
+}
+
+TEST_F(RangesTest, BlobStreams) {
+  Add(1, 0, "a");
+  t.First();
+  EXPECT_EQ(Message([&] { t.CreateBlobStream(t.FieldByName("b"), bmWrite); }),
+            "tLines: Table is not in edit or insert mode");
+  t.Edit();
+  {
+    auto w = t.CreateBlobStream(t.FieldByName("b"), bmWrite);
+    w->WriteBytes("\x01\x02\x03", 3);
+  }
+  t.Post();
+  {
+    auto r = t.CreateBlobStream(t.FieldByName("b"), bmRead);
+    ASSERT_EQ(r->Size(), 3);
+    EXPECT_EQ(r->Memory()[2], 3);
+  }
+  t.Edit();
+  { auto w = t.CreateBlobStream(t.FieldByName("b"), bmWrite); }
+  t.Post();
+  EXPECT_TRUE(t.FieldByName("b")->IsNull());
+  t.FieldByName("b")->ReadOnly = true;
+  t.Edit();
+  EXPECT_EQ(Message([&] { t.CreateBlobStream(t.FieldByName("b"), bmReadWrite); }), "tLines: Field 'b' is read only!");
+  t.Cancel();
+}
