@@ -12,6 +12,7 @@
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
+#include "schema.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const char* const kUsage =
     "  dunor check FILE [--password P]\n"
     "  dunor copy IN OUT [--password P] [--new-password Q]\n"
     "  dunor create OUT NAME:TYPE[:SIZE] ...\n"
+    "  dunor init DIR [--demo]                the nine table files and the report templates\n"
     "types: SmallInt Integer Int64 Boolean Double Currency Date Time DateTime AutoInc\n"
     "       SmallStr:SIZE (0-35) String[:SIZE] (default 100) BLOB Memo FmtMemo Graphic\n";
 
@@ -274,6 +276,18 @@ int Create(const Args& a, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+int Init(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.positional.size() != 1) throw UsageError{"init takes one folder"};
+  const std::string error = schema::CreateDataFolder(a.positional[0], a.options.count("--demo") > 0, GARC_TEMPLATES_DIR);
+  if (!error.empty()) {
+    err << "dunor: " << error << "\n";
+    return 1;
+  }
+  out << "created " << schema::Tables().size() << " tables and " << schema::TemplateFiles().size() << " templates in "
+      << a.positional[0] << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -287,6 +301,7 @@ int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (cmd == "check") return Check(Parse(args, 1, {"--password"}), out, err);
     if (cmd == "copy") return Copy(Parse(args, 1, {"--password", "--new-password"}), out, err);
     if (cmd == "create") return Create(Parse(args, 1, {}), out, err);
+    if (cmd == "init") return Init(Parse(args, 1, {}, {"--demo"}), out, err);
     throw UsageError{"unknown command \"" + cmd + "\""};
   } catch (const UsageError& e) {
     err << "dunor: " << e.message << "\n" << kUsage;

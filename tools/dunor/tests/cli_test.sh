@@ -52,5 +52,12 @@ expect "corrupt" 1 "Buffer structure corruption!" "$DUNOR" check bad.d
 printf '\x11\x00\x00\x00S\x00\x94\x35\x77\x00\x00\x00\x00\x00\x00\x00\x00' > huge.d
 expect "two billion records" 1 "Buffer structure corruption!" "$DUNOR" check huge.d
 
+expect "init demo" 0 "created 9 tables and 3 templates" "$DUNOR" init cafe --demo
+expect "init refuses to overwrite" 1 "already exists" "$DUNOR" init cafe
+expect "demo waiters" 0 "ok: 3 records, 2 fields" "$DUNOR" check cafe/garc.d
+expect "demo menu" 0 '"Борщ"' "$DUNOR" dump cafe/menu.d
+expect "empty journal" 0 "ok: 0 records, 10 fields" "$DUNOR" check cafe/oper.d
+[ -f cafe/check.frf ] || { echo "FAIL no check.frf"; fails=$((fails+1)); }
+
 [ "$fails" -eq 0 ] && echo "all cli checks passed"
 exit $((fails > 0))

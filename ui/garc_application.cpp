@@ -1,0 +1,13 @@
+#include "garc_application.h"
+
+#include "handler.h"
+
+GarcApplication::GarcApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GarcApplication::notify(QObject* receiver, QEvent* event) {
+  bool handled = false;
+  // A failed event counts as handled: the error was shown, and nothing else
+  // (a parent widget, a shortcut) should act on it a second time.
+  if (!RunHandler([&] { handled = QApplication::notify(receiver, event); })) return true;
+  return handled;
+}

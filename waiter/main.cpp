@@ -1,0 +1,3 @@
+#include "station.h"
+
+int main(int argc, char** argv) { return RunStation(argc, argv); }

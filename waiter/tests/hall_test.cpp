@@ -1,0 +1,147 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "recording_dialogs.h"
+#include "schema.h"
+#include "station.h"
+
+class HallTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    const std::string error = schema::CreateDataFolder(folder_->path().toStdString(), true, GARC_TEMPLATES_DIR);
+    QVERIFY2(error.empty(), error.c_str());
+    previous_ = QDir::currentPath();
+    QDir::setCurrent(folder_->path());
+  }
+  void cleanup() {
+    QDir::setCurrent(previous_);
+    folder_.reset();
+  }
+
+  void panelsHaveTheirCaptionsGeometryAndLabels_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("1") << 1 << "Кабинка 1" << QRect(8, 127, 105, 73) << "Label1";
+    QTest::newRow("4") << 4 << "VIP (4)" << QRect(8, 439, 105, 73) << "Label4";
+    QTest::newRow("11") << 11 << "11" << QRect(352, 463, 81, 49) << "Label17";
+    QTest::newRow("17") << 17 << "17" << QRect(352, 127, 81, 49) << "Label11";
+    QTest::newRow("21") << 21 << "21" << QRect(240, 415, 81, 49) << "Label10";
+    QTest::newRow("23") << 23 << "23" << QRect(240, 303, 81, 49) << "Label8";
+    QTest::newRow("33") << 33 << "33" << QRect(136, 303, 81, 49) << "Label5";
+  }
+  void panelsHaveTheirCaptionsGeometryAndLabels() {
+    QFETCH(int, number);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, label);
+    RecordingDialogService dialogs;
+    ScopedDialogService use(dialogs);
+    TfMain window;
+    QPushButton* panel = window.Panel(number);
+    QVERIFY(panel);
+    QCOMPARE(panel->text(), caption);
+    QCOMPARE(panel->accessibleName(), caption);
+    QCOMPARE(panel->geometry(), geometry);
+    QCOMPARE(window.NameLabel(number)->objectName(), label);
+    QVERIFY(window.NameLabel(number)->accessibleName().isEmpty());
+    QVERIFY(!window.NameLabel(number)->accessibleDescription().isEmpty());
+  }
+
+  void theHallHasSeventeenTablesAndATitle() {
+    TfMain window;
+    QCOMPARE(window.findChildren<QPushButton*>().size(), 17);
+    QCOMPARE(window.windowTitle(), QString("Кафе \"Лотан\""));
+    for (int n : schema::TableNumbers()) QVERIFY2(window.Panel(n), std::to_string(n).c_str());
+    QCOMPARE(window.N2->text(), QString("Закрыть смену"));
+  }
+
+  void aClickRecordsTheTableAndShowNameWritesItsLabel() {
+    TfMain window;
+    window.show();
+    int chosen = 0;
+    connect(&window, &TfMain::TableChosen, [&](int n) { chosen = n; });
+    QTest::mouseClick(window.Panel(33), Qt::LeftButton);
+    QCOMPARE(window.StolNo, 33);
+    QCOMPARE(chosen, 33);
+    window.ShowName("Анна");
+    QCOMPARE(window.findChild<QLabel*>("Label5")->text(), QString("Анна"));
+    QTest::mouseClick(window.Panel(11), Qt::LeftButton);
+    window.ShowName("Борис");
+    QCOMPARE(window.findChild<QLabel*>("Label17")->text(), QString("Борис"));
+    window.StolNo = 5;  // no such table: nothing changes
+    window.ShowName("x");
+    for (int i = 1; i <= 17; ++i) QVERIFY(window.findChild<QLabel*>(QString("Label%1").arg(i))->text() != "x");
+  }
+
+  void labelsStartEmptyEvenWithOpenLines() {
+    {
+      TfMain window;
+      window.tZal.Append();
+      window.tZal.FieldByName("stol")->SetAsInteger(33);
+      window.tZal.FieldByName("garc")->SetAsString("Анна");
+      window.tZal.Post();
+      window.tZal.SaveToFile("zal.d");
+    }
+    TfMain window;
+    QCOMPARE(window.tZal.RecordCount(), 1);
+    QVERIFY(window.findChild<QLabel*>("Label5")->text().isEmpty());
+  }
+
+  void aMissingTableShowsTheEnginesErrorAndStops() {
+    QFile::remove("garc.d");
+    RecordingDialogService dialogs;
+    ScopedDialogService use(dialogs);
+    InstanceLock lock("Davudoru", ".");
+    QVERIFY(!StartStation(lock));
+    QCOMPARE(dialogs.Texts(DialogKind::Error), QStringList{"tGarc: Error opening file garc.d"});
+    QVERIFY(!lock.Held());
+  }
+
+  void aSecondStationIsRefusedUntilTheFirstDies() {
+    int ready[2];
+    QVERIFY(pipe(ready) == 0);
+    pid_t child = fork();
+    if (child == 0) {
+      InstanceLock first("Davudoru", ".");
+      char ok = first.Acquire() ? '1' : '0';
+      if (write(ready[1], &ok, 1) != 1) _exit(2);
+      pause();
+      _exit(0);
+    }
+    char ok = 0;
+    QCOMPARE(read(ready[0], &ok, 1), ssize_t{1});
+    QCOMPARE(ok, '1');
+    RecordingDialogService dialogs;
+    ScopedDialogService use(dialogs);
+    {
+      InstanceLock lock("Davudoru", ".");
+      QVERIFY(!StartStation(lock));
+      QCOMPARE(dialogs.Texts(DialogKind::Message), QStringList{"Программа уже запущена"});
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    InstanceLock lock("Davudoru", ".");
+    QVERIFY(StartStation(lock) != nullptr);
+    QVERIFY(lock.Held());
+    close(ready[0]);
+    close(ready[1]);
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder_;
+  QString previous_;
+};
+
+QTEST_MAIN(HallTest)
+#include "hall_test.moc"

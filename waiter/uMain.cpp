@@ -1,0 +1,165 @@
+#include "uMain.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMenuBar>
+#include <QPainter>
+
+namespace {
+
+struct PanelSpec {
+  const char* name;
+  const char* caption;
+  int number;
+  int left, top, width, height;
+  const char* label;
+};
+
+// In the panels' tab order.
+const PanelSpec kPanels[] = {
+    {"p1", "Кабинка 1", 1, 8, 127, 105, 73, "Label1"},   {"p2", "Кабинка 2", 2, 8, 207, 105, 73, "Label2"},
+    {"p3", "Кабинка 3", 3, 8, 287, 105, 73, "Label3"},   {"p4", "VIP (4)", 4, 8, 439, 105, 73, "Label4"},
+    {"p31", "31", 31, 136, 415, 81, 49, "Label7"},       {"p21", "21", 21, 240, 415, 81, 49, "Label10"},
+    {"p11", "11", 11, 352, 463, 81, 49, "Label17"},      {"p12", "12", 12, 352, 407, 81, 49, "Label16"},
+    {"p13", "13", 13, 352, 351, 81, 49, "Label15"},      {"p14", "14", 14, 352, 295, 81, 49, "Label14"},
+    {"p15", "15", 15, 352, 239, 81, 49, "Label13"},      {"p16", "16", 16, 352, 183, 81, 49, "Label12"},
+    {"p17", "17", 17, 352, 127, 81, 49, "Label11"},      {"p32", "32", 32, 136, 359, 81, 49, "Label6"},
+    {"p22", "22", 22, 240, 359, 81, 49, "Label9"},       {"p33", "33", 33, 136, 303, 81, 49, "Label5"},
+    {"p23", "23", 23, 240, 303, 81, 49, "Label8"},
+};
+
+// The cafe's sign, drawn once: the window has no picture file to load.
+QPixmap Logo() {
+  QPixmap pm(337, 107);
+  pm.fill(QColor(20, 20, 20));
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(212, 175, 55), 3));
+  p.drawRoundedRect(QRectF(4, 4, 329, 99), 12, 12);
+  QFont f("Times New Roman");
+  f.setPixelSize(44);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 8, 337, 60), Qt::AlignCenter, QStringLiteral("Лотан"));
+  f.setPixelSize(16);
+  f.setBold(false);
+  p.setFont(f);
+  p.drawText(QRect(0, 64, 337, 30), Qt::AlignCenter, QStringLiteral("кафе"));
+  return pm;
+}
+
+}  // namespace
+
+TfMain* fMain = nullptr;
+
+TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
+  // The tables open as the window is made, each by its bare file name.
+  tMenu.SetTableName("menu.d");
+  tZal.SetTableName("zal.d");
+  tSmena.SetTableName("smena.d");
+  tOper.SetTableName("oper.d");
+  tGarc.SetTableName("garc.d");
+  for (TDunorTable* t : {&tMenu, &tZal, &tSmena, &tOper, &tGarc}) t->Open();
+  rTab.FieldDefs.Add("name", ftString, 60);
+  rTab.FieldDefs.Add("kol", ftInteger);
+  rTab.FieldDefs.Add("price", ftFloat);
+  rTab.FieldDefs.Add("summ", ftFloat);
+  rTab.FieldDefs.Add("type", ftString, 20);
+  rTab.FieldDefs.Add("menuid", ftInteger);
+  rTab.Open();
+  fRep.AddDataSet(frZal);
+  fRep.AddDataSet(fDayRep);
+
+  setObjectName("fMain");
+  setWindowTitle(QStringLiteral("Кафе \"Лотан\""));
+  setGeometry(282, 96, 448, 576);
+  QFont font("MS Sans Serif");
+  font.setPixelSize(11);
+  setFont(font);
+
+  QMenu* ops = menuBar()->addMenu(QStringLiteral("Операции"));
+  ops->setObjectName("N1");
+  N2 = ops->addAction(QStringLiteral("Закрыть смену"));
+  N2->setObjectName("N2");
+  // Closing the shift arrives with the day report.
+  N2->setEnabled(false);
+
+  BuildHall();
+  FormCreate();
+  fMain = this;
+}
+
+TfMain::~TfMain() {
+  if (fMain == this) fMain = nullptr;
+  fRep.RemoveDataSet(frZal);
+  fRep.RemoveDataSet(fDayRep);
+}
+
+void TfMain::BuildHall() {
+  auto* hall = new QWidget(this);
+  hall->setObjectName("hall");
+  // Only the hall is black; the menu keeps the desktop's colours.
+  QPalette pal = hall->palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  hall->setPalette(pal);
+  hall->setAutoFillBackground(true);
+  setCentralWidget(hall);
+  auto* image = new QLabel(hall);
+  image->setObjectName("Image1");
+  image->setPixmap(Logo());
+  image->setGeometry(55, 8, 337, 107);
+  image->setAccessibleName(QStringLiteral("Кафе «Лотан»"));
+
+  for (const PanelSpec& spec : kPanels) {
+    const bool large = spec.width == 105;
+    auto* panel = new QPushButton(QString::fromUtf8(spec.caption), hall);
+    panel->setObjectName(spec.name);
+    panel->setAccessibleName(QString::fromUtf8(spec.caption));
+    panel->setGeometry(spec.left, spec.top, spec.width, spec.height);
+    panel->setStyleSheet(
+        "QPushButton { background-color: navy; color: white; border: 1px solid #3050a0; font-family: Arial;"
+        " font-weight: bold; font-size: 11px; padding-bottom: 14px; }"
+        "QPushButton:pressed { background-color: #000060; }");
+    panel->setProperty("tableNumber", spec.number);
+    connect(panel, &QPushButton::clicked, this, &TfMain::p1Click);
+
+    auto* label = new QLabel(panel);
+    label->setObjectName(spec.label);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(large ? QRect(8, 56, 89, 14) : QRect(8, 34, 65, 14));
+    label->setStyleSheet(QString("color: yellow; font-family: Arial; font-size: %1px; font-weight: %2;")
+                             .arg(large ? 11 : 9)
+                             .arg(large ? "bold" : "normal"));
+    // The waiter's name changes; the description says what it is.
+    label->setAccessibleDescription(QStringLiteral("Официант стола %1").arg(spec.number));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    panels_[spec.number] = panel;
+    labels_[spec.number] = label;
+  }
+}
+
+void TfMain::FormCreate() {
+  for (int i = 1; i <= 17; ++i)
+    if (auto* label = findChild<QLabel*>(QStringLiteral("Label%1").arg(i))) label->setText(QString());
+}
+
+QPushButton* TfMain::Panel(int tableNumber) const {
+  auto it = panels_.find(tableNumber);
+  return it == panels_.end() ? nullptr : it->second;
+}
+
+QLabel* TfMain::NameLabel(int tableNumber) const {
+  auto it = labels_.find(tableNumber);
+  return it == labels_.end() ? nullptr : it->second;
+}
+
+void TfMain::ShowName(const std::string& value) {
+  if (QLabel* label = NameLabel(StolNo)) label->setText(QString::fromStdString(value));
+}
+
+void TfMain::p1Click() {
+  auto* panel = qobject_cast<QPushButton*>(sender());
+  if (!panel) return;
+  StolNo = panel->property("tableNumber").toInt();
+  emit TableChosen(StolNo);
+}

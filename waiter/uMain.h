@@ -1,0 +1,63 @@
+// The waiter station's main window: the hall map of 17 tables, each showing
+// the waiter who served it last, the station's tables, its report and the
+// run state every other window reads.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DunorTbl.h"
+#include "dataset_rows.h"
+#include "fr_dataset.h"
+#include "fr_report.h"
+
+class TfMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Opens the five tables from the working folder; a missing or damaged
+  // file raises the engine's error and no window is made.
+  explicit TfMain(QWidget* parent = nullptr);
+  ~TfMain() override;
+
+  // The label of table StolNo shows `value`; nothing for an unknown number.
+  void ShowName(const std::string& value);
+  QPushButton* Panel(int tableNumber) const;
+  QLabel* NameLabel(int tableNumber) const;
+
+  // Run state.
+  int StolNo = 0;
+  std::string GarcName;
+  std::string GarcCode;
+  std::string FindText;
+  bool KuhOnly = false;
+
+  TDunorTable tMenu{"tMenu"}, tZal{"tZal"}, tSmena{"tSmena"}, tOper{"tOper"}, tGarc{"tGarc"};
+  TDataSource sMenu{&tMenu}, sZal{&tZal};
+  TDunorTable rTab{"rTab"};
+  TfrReport fRep;
+  DatasetRows zalRows{&tZal}, dayRows{&rTab};
+  TfrDBDataSet frZal{"frZal", &zalRows}, fDayRep{"fDayRep", &dayRows};
+  QAction* N2 = nullptr;
+
+ signals:
+  // After a panel click stored StolNo; the sign-in listens here.
+  void TableChosen(int tableNumber);
+
+ private slots:
+  void p1Click();
+
+ private:
+  void FormCreate();
+  void BuildHall();
+
+  std::map<int, QPushButton*> panels_;
+  std::map<int, QLabel*> labels_;
+};
+
+extern TfMain* fMain;
