@@ -1,6 +1,8 @@
 // Saving and opening a journal of order lines, against SQLite doing the same
 // work: insert every row into a new database file in one transaction, and
-// read every row back into memory.
+// read every row back into memory. Then the record filters against the same
+// queries as full scans in SQLite: a period of days with a time-of-day window
+// tested by an OnFilterRecord handler, and a Filter text.
 //
 //   table_file_bench [N=1000000] [DIR=/tmp]
 #include <malloc.h>
@@ -8,10 +10,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "DunorOrder.h"
 #include "DunorTbl.h"
 #include "rtl/cp1251.h"
+#include "rtl/datetime.h"
 
 namespace {
 
@@ -54,7 +59,9 @@ std::vector<Line> MakeLines(int n) {
   const char* waiters[] = {"Анна", "Борис", "Вера Петрова", "Григорий", "Дарья"};
   const char* types[] = {"БАР", "КУХНЯ", "ПРОЧЕЕ"};
   std::vector<std::string> menu;
-  for (int i = 0; i < 200; ++i) menu.push_back(rtl::Utf8ToAnsi("Блюдо дня номер " + std::to_string(i + 1)));
+  // Every tenth item is a tea, for the LIKE filter to find.
+  for (int i = 0; i < 200; ++i)
+    menu.push_back(rtl::Utf8ToAnsi((i % 10 == 3 ? "Крепкий чай номер " : "Блюдо дня номер ") + std::to_string(i + 1)));
   std::mt19937 rng(42);
   std::vector<Line> lines(static_cast<size_t>(n));
   for (auto& l : lines) {
@@ -110,9 +117,17 @@ void Fill(TDunorCursor& t, const std::vector<Line>& lines) {
   t.CommitAll();
 }
 
+// The filter queries: 7 days of `date`, and 10:00:00 to 18:00:00 of `time`
+// on each of them; and the Filter text below.
+constexpr int32_t kPeriodFrom = 739400, kPeriodTo = kPeriodFrom + 6;
+constexpr int32_t kTimeFrom = 10 * 3'600'000, kTimeTo = 18 * 3'600'000;
+constexpr const char* kFilterText = "kol > 3 AND bname LIKE '%чай%'";
+constexpr int kFilterRuns = 5;  // the best of these is reported, on both sides
+
 struct SqliteFigures {
   double writeMs = 0, readMs = 0, sortNameMs = 0, sortDateMs = 0;
-  size_t fileSize = 0, rows = 0;
+  double periodMs = 0, filterMs = 0;
+  size_t fileSize = 0, rows = 0, periodRows = 0, filterRows = 0;
 };
 
 SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path) {
@@ -183,6 +198,38 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
   };
   r.sortNameMs = ordered("SELECT * FROM zal ORDER BY bname");
   r.sortDateMs = ordered("SELECT * FROM zal ORDER BY date, time");
+  // The filters: a full scan (no index) collecting the row ids, as our view
+  // collects record references. "H:mm:ss" texts order correctly against
+  // two-digit hours, so the time window is a plain text range here.
+  auto scan = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind, size_t& rows) {
+    double best = 1e300;
+    for (int run = 0; run < kFilterRuns; ++run) {
+      auto t2 = Clock::now();
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+      bind(q);
+      std::vector<sqlite3_int64> ids;
+      while (sqlite3_step(q) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(q, 0));
+      sqlite3_finalize(q);
+      best = std::min(best, Ms(t2, Clock::now()));
+      rows = ids.size();
+    }
+    return best;
+  };
+  r.periodMs = scan(
+      "SELECT rowid FROM zal WHERE date BETWEEN ?1 AND ?2 AND time BETWEEN '10:00:00' AND '18:00:00'",
+      [](sqlite3_stmt* q) {
+        sqlite3_bind_int(q, 1, kPeriodFrom);
+        sqlite3_bind_int(q, 2, kPeriodTo);
+      },
+      r.periodRows);
+  // SQLite's LIKE reads its texts as UTF-8 and these hold code page 1251, so
+  // the substring test is instr, a plain byte search and the cheaper of the two.
+  const std::string tea = rtl::Utf8ToAnsi("чай");
+  r.filterMs = scan(
+      "SELECT rowid FROM zal WHERE kol > 3 AND instr(bname, ?1) > 0",
+      [&](sqlite3_stmt* q) { sqlite3_bind_text(q, 1, tea.data(), static_cast<int>(tea.size()), SQLITE_STATIC); },
+      r.filterRows);
   sqlite3_close(db);
   std::filesystem::remove(path);
   return r;
@@ -272,6 +319,41 @@ int main(int argc, char** argv) {
     t.SetIndexFieldNames("bname");
     viewSortMs = Ms(t2, Clock::now());
   }
+  // The record filters over the table component: the view rebuilt by
+  // setting Filtered.
+  double periodMs = 1e300, filterMs = 1e300;
+  int periodRows = 0, filterRows = 0;
+  {
+    TDunorTable t;
+    t.SetTableName(file);
+    t.Open();
+    TField* date = t.FieldByName("date");
+    TField* time = t.FieldByName("time");
+    t.OnFilterRecord = [&](TDataSet&, bool& accept) {
+      const int32_t day = date->AsInteger();
+      if (day < kPeriodFrom || day > kPeriodTo) {
+        accept = false;
+        return;
+      }
+      int32_t ms = 0;
+      accept = rtl::TextToTime(time->AsString(), ms) && ms >= kTimeFrom && ms <= kTimeTo;
+    };
+    for (int run = 0; run < kFilterRuns; ++run) {
+      auto t0 = Clock::now();
+      t.SetFiltered(true);
+      periodMs = std::min(periodMs, Ms(t0, Clock::now()));
+    }
+    periodRows = t.RecordCount();
+    t.OnFilterRecord = nullptr;
+    t.SetFiltered(false);
+    t.SetFilter(kFilterText);
+    for (int run = 0; run < kFilterRuns; ++run) {
+      auto t0 = Clock::now();
+      t.SetFiltered(true);
+      filterMs = std::min(filterMs, Ms(t0, Clock::now()));
+    }
+    filterRows = t.RecordCount();
+  }
   if (!std::getenv("BENCH_KEEP")) std::filesystem::remove(file);
   const SqliteFigures sq = RunSqlite(lines, dir + "/bench_zal.sqlite");
 
@@ -283,6 +365,10 @@ int main(int argc, char** argv) {
   std::printf("| open (read, parse into memory) | %.0f ms | %.0f ms | %.1fx faster |\n", openMs, sq.readMs, sq.readMs / openMs);
   std::printf("| sort by bname | %.0f ms | %.0f ms | %.1fx faster |\n", sortNameMs, sq.sortNameMs, sq.sortNameMs / sortNameMs);
   std::printf("| sort by date, time | %.0f ms | %.0f ms | %.1fx faster |\n", sortDateMs, sq.sortDateMs, sq.sortDateMs / sortDateMs);
+  std::printf("| filter: OnFilterRecord, 7 days x 10:00-18:00 (%d rows; SQLite %zu) | %.1f ms | %.1f ms | %.1fx faster |\n",
+              periodRows, sq.periodRows, periodMs, sq.periodMs, sq.periodMs / periodMs);
+  std::printf("| filter: Filter = \"%s\" (%d rows; SQLite %zu) | %.1f ms | %.1f ms | %.1fx faster |\n", kFilterText,
+              filterRows, sq.filterRows, filterMs, sq.filterMs, sq.filterMs / filterMs);
   std::printf("| open as a table component | %.0f ms | | |\n", tableOpenMs);
   std::printf("| walk First/Next reading 3 fields | %.0f ns per record | | |\n", walkNs);
   std::printf("| view sorted by IndexFieldNames = bname | %.0f ms | | |\n", viewSortMs);

@@ -73,6 +73,17 @@ inline constexpr const char* SEngineVersion = "DunorDB Engine v5.9";
 // ---- Ranges and master-detail ----
 inline constexpr const char* SRangeClosed = "Cannot do this operation on closed dataset";
 inline constexpr const char* SMasterNotDunor = "Use only TDunorDataset descendants for master-detail relationship";
+
+// ---- Database and session ----
+inline constexpr const char* SPasswordTryAgain = "Password is invalid. Try again";
+
+// ---- Record filters ----
+inline constexpr const char* SFilterFieldNotFound = "Field %s is not found";
+inline constexpr const char* SFilterTypesNotEqual = "Types of compared fields are not equal";
+// Refusals where the filter language defines no outcome.
+inline constexpr const char* SFilterStarEqual = "Operator *= is not supported in filter conditions (field %s)";
+inline constexpr const char* SFilterLikeField = "LIKE needs a constant pattern, but %s is a field";
+inline constexpr const char* SFilterLikeKeyword = "LIKE needs a quoted pattern or a number, not %s";
 }  // namespace DunorConst
 
 // printf-style formatting into a std::string.

@@ -23,7 +23,10 @@
 
 #include "DunorConst.h"
 #include "DunorCursor.h"
+#include "DunorDatabase.h"
 #include "DunorOrder.h"
+#include "DunorParser.h"
+#include "DunorSession.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 
@@ -107,11 +110,6 @@ class TDunorDataset : public TDataSet {
   TDunorDatabase* Database() const { return database_; }
   virtual void SetDatabase(TDunorDatabase* database);
 
-  // The view holds only records that OnFilterRecord (and, later, Filter)
-  // accepts while this is set.
-  bool Filtered() const { return filtered_; }
-  void SetFiltered(bool value);
-
   // --- ranges, master-detail, Locate and Lookup, BLOB streams
   const std::string& RangeFieldNames() const { return rangeFieldNames_; }
   void SetRangeFieldNames(const std::string& names);
@@ -177,8 +175,6 @@ class TDunorDataset : public TDataSet {
   virtual void LoadData() = 0;
   virtual void SaveChanges() {}
   virtual void FreeData() {}
-  // The filter test of a rebuild or find walk; the base has no conditions.
-  virtual bool AcceptRecord(TDunorRecord* record);
   // Records released by a clone still sit in other views: a view only ever
   // holds live entries or removed ones, which read as empty.
   void ForEachSharer(const std::function<void(TDunorDataset&)>& action);
@@ -206,6 +202,22 @@ class TDunorDataset : public TDataSet {
   void ClearCalcFields() override;
 
   void RaisePending(bool notify = true);
+  // Holds the filter state for a walk over records and gives the previous
+  // state back however the walk ends.
+  class TFilterStateGuard {
+   public:
+    explicit TFilterStateGuard(TDunorDataset& d) : d_(d), saved_(d.State()) { d_.SetStateQuiet(dsFilter); }
+    ~TFilterStateGuard() {
+      d_.SetStateQuiet(saved_);
+      d_.FilterRecord = nullptr;
+    }
+    TFilterStateGuard(const TFilterStateGuard&) = delete;
+    TFilterStateGuard& operator=(const TFilterStateGuard&) = delete;
+
+   private:
+    TDunorDataset& d_;
+    TDataSetState saved_;
+  };
   // The cursor this dataset works on, owned or shared.
   TDunorCursor* cursor_ = nullptr;
   std::unique_ptr<TDunorCursor> ownedCursor_;
@@ -267,6 +279,68 @@ class TDunorDataset : public TDataSet {
   uint8_t* editBuffer_ = nullptr;
   TDunorRecord* editEntry_ = nullptr;
   std::vector<TDunorField*> descriptors_;  // by field number - 1
+
+  // --- record filters (dunor_filter.cpp) ------------------------------------
+ public:
+  // The filter text (UTF-8) as last assigned successfully: conditions joined
+  // by AND, e.g. "name LIKE 'A*' AND price > 10". Assigning compiles it and,
+  // on an open dataset, posts or cancels an edit and rebuilds the view keeping
+  // the current record. A text that does not compile throws EDatabaseError
+  // with the lexer's or parser's message (no name prefix) and changes nothing.
+  const std::string& Filter() const { return filter_; }
+  void SetFilter(const std::string& utf8);
+  // foCaseInsensitive makes =, <>, <, >, <=, >= ignore letter case (LIKE
+  // always does); read at each rebuild and find.
+  TFilterOptions FilterOptions = 0;
+  // While set, the view holds only the records that Filter and then
+  // OnFilterRecord accept. Every assignment (the current value too) rebuilds
+  // an open view and moves to its first record.
+  bool Filtered() const { return filtered_; }
+  void SetFiltered(bool value);
+  // The compiled Filter; null when there is none.
+  const TDunorCFieldList* FilterConditions() const { return filterConditions_.get(); }
+  void FreeFilterConditions();
+  // Binds the conditions to the open table's fields, setting each one's
+  // Constant and, for LIKE, its Mask. Throws EDatabaseError: "Field %s is not
+  // found" and the refusals of *= and of a LIKE pattern that is not a constant
+  // (name prefix); a mask's compile error (no prefix).
+  void ResolveFilter();
+  // True when `record` passes every condition (or there are none); binds the
+  // conditions first when they are not bound to the open table. Throws
+  // "Types of compared fields are not equal" (name prefix).
+  bool MatchFilterConditions(const TDunorRecord* record);
+  // Make the first, next, prior or last accepted record current and answer
+  // true; false leaves the current record. Filtered: moves within the view.
+  // Otherwise walks the view testing Filter and OnFilterRecord.
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
+  bool FindLast() { return FindRecord(true, false); }
+
+ protected:
+  // Filter's conditions, then OnFilterRecord with Accept preset to true and
+  // FilterRecord set. The caller holds the filter state.
+  virtual bool AcceptRecord(TDunorRecord* record);
+  bool FindRecord(bool restart, bool forward);
+
+ private:
+  // One condition bound to the open table: the fields it reads and its
+  // constant converted to the left field's type once per binding.
+  struct TFilterBinding {
+    const TDunorField* Left = nullptr;
+    const TDunorField* Right = nullptr;  // compared with this field, not a constant
+    bool Compatible = true;
+    bool ConstantNull = false;           // String and memo kinds: held as text
+    std::string ConstantText;
+    std::vector<uint8_t> ConstantSlot;   // every other kind: the slot's bytes
+    std::string LikeNeedles;             // LIKE: the bytes one of which any match holds
+  };
+  int CompareCondition(const TFilterBinding& b, const uint8_t* values) const;
+
+  std::string filter_;
+  std::unique_ptr<TDunorCFieldList> filterConditions_;
+  std::vector<TFilterBinding> filterBindings_;
+  const TDunorCursor* filterCursor_ = nullptr;  // the table the bindings belong to
 };
 
 class TDunorTable : public TDunorDataset {
@@ -281,6 +355,8 @@ class TDunorTable : public TDunorDataset {
   TDunorDataset* CloneDS() const { return cloneDS_; }
   void SetCloneDS(TDunorDataset* source);
   std::string FullTableName() const;
+  // Also cuts TableName to its file-name part when the new database has a path.
+  void SetDatabase(TDunorDatabase* database) override;
   std::string Password() const;
   void SetPassword(const std::string& utf8);
   bool StoreDefs = false;

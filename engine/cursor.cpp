@@ -170,8 +170,18 @@ void TDunorCursor::DefineFields(std::vector<TDunorField> fields) {
 // --- records ------------------------------------------------------------
 
 bool TDunorCursor::Contains(const TDunorRecord* entry) const {
-  // Entries live in our own chunks; checking the list keeps foreign pointers out.
-  return entry && std::find(records_.begin(), records_.end(), entry) != records_.end();
+  // Every entry of Records sits at a block boundary of one of our chunks, and
+  // only a failed read gives blocks back before Clear; so a pointer there is
+  // one of ours without walking a million entries.
+  if (!entry) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(entry);
+  for (const auto& [chunk, bytes] : blockChunks_) {
+    const size_t handedOut = chunk == blockChunks_.back().first ? blockChunkUsed_ * blockSize_ : bytes;
+    if (p < chunk || p >= chunk + handedOut) continue;
+    if (static_cast<size_t>(p - chunk) % blockSize_ != 0) return false;
+    return std::find(freeBlocks_.begin(), freeBlocks_.end(), entry) == freeBlocks_.end();
+  }
+  return false;
 }
 
 bool TDunorCursor::PostRecord(const uint8_t* values, TDunorRecord* entry, std::string& error,

@@ -74,15 +74,6 @@ void TDunorDataset::SetReadOnly(bool value) {
   readOnly_ = value;
 }
 
-void TDunorDataset::SetFiltered(bool value) {
-  if (value == filtered_) return;
-  filtered_ = value;
-  if (Active()) {
-    Rebuild(true);
-    First();
-  }
-}
-
 void TDunorDataset::SetDatabase(TDunorDatabase* database) {
   if (database == database_) return;
   Close();
@@ -121,9 +112,17 @@ void TDunorDataset::InternalOpen() {
   }
   view_.clear();
   rangeActive_ = MasterRangeKeys();
-  if (cursor_->RecordCount() > 0) Rebuild(false);
+  try {
+    if (cursor_->RecordCount() > 0) Rebuild(false);
+  } catch (...) {
+    // A filter that fails leaves the dataset closed and ready to open again.
+    ReleaseBuffers();
+    DestroyDataFields();
+    throw;
+  }
   current_ = -1;
   openComplete_ = true;
+  if (database_) database_->RegisterOpen(this);
 }
 
 void TDunorDataset::AcquireBuffers() {
@@ -155,6 +154,7 @@ void TDunorDataset::InternalClose() {
   activeEntry_ = nullptr;
   std::vector<TDunorRecord*>().swap(view_);
   openComplete_ = false;
+  if (database_) database_->UnregisterOpen(this);
 }
 
 void TDunorDataset::ReleaseKeys() {
@@ -190,15 +190,9 @@ void TDunorDataset::PrepareKey(int index, const std::string& names) {
 
 // --- the view --------------------------------------------------------------
 
-bool TDunorDataset::AcceptRecord(TDunorRecord* record) {
-  if (!OnFilterRecord) return true;
-  FilterRecord = record;
-  bool accept = true;
-  OnFilterRecord(*this, accept);
-  return accept;
-}
-
 void TDunorDataset::Rebuild(bool keepCurrent) {
+  // Binding can fail; it does so before anything is touched.
+  if (filtered_ && !filter_.empty()) ResolveFilter();
   TDunorRecord* remembered = nullptr;
   if (openComplete_) {
     CheckBrowseMode();

@@ -241,8 +241,15 @@ void TDunorDataset::InternalRefresh() {
     throw;
   }
   AcquireBuffers();
-  if (MasterRangeKeys()) rangeActive_ = true;
-  if (cursor_->RecordCount() > 0) Rebuild(false);
+  try {
+    if (MasterRangeKeys()) rangeActive_ = true;
+    if (cursor_->RecordCount() > 0) Rebuild(false);
+  } catch (...) {
+    // The new records are in; a failing filter must not leave the dataset
+    // thinking it is still loading.
+    openComplete_ = true;
+    throw;
+  }
   openComplete_ = true;
   if (!remembered.empty()) {
     // Find the record with the remembered unique-key values.

@@ -163,10 +163,9 @@ TDunorRecord* TDunorDataset::Search(const std::string& keyFields, const TVariant
   };
 
   if (options != 0) {
-    const TDataSetState saved = State();
-    SetStateQuiet(dsFilter);
     TDunorRecord* found = nullptr;
-    try {
+    {
+      TFilterStateGuard filtering(*this);
       for (TDunorRecord* e : view_) {
         FilterRecord = e;
         bool match = true;
@@ -196,13 +195,7 @@ TDunorRecord* TDunorDataset::Search(const std::string& keyFields, const TVariant
           break;
         }
       }
-    } catch (...) {
-      SetStateQuiet(saved);
-      FilterRecord = nullptr;
-      throw;
     }
-    SetStateQuiet(saved);
-    FilterRecord = nullptr;
     return found;
   }
 
@@ -241,13 +234,12 @@ TVariant TDunorDataset::Lookup(const std::string& keyFields, const TVariant& key
   if (!found) return {};
   std::vector<TField*> results;
   for (const std::string& name : SplitFieldNames(resultFields)) results.push_back(FieldByName(name));
-  const TDataSetState saved = State();
-  SetStateQuiet(dsFilter);
-  FilterRecord = found;
   std::vector<TVariant> values;
-  for (TField* f : results) values.push_back(ToVariant(*f));
-  SetStateQuiet(saved);
-  FilterRecord = nullptr;
+  {
+    TFilterStateGuard filtering(*this);
+    FilterRecord = found;
+    for (TField* f : results) values.push_back(ToVariant(*f));
+  }
   if (values.size() == 1) return values[0];
   return TVariant::Array(std::move(values));
 }

@@ -88,6 +88,10 @@ TDunorTable::~TDunorTable() {
     Close();
   } catch (...) {
   }
+  if (TDunorDatabase* database = Database()) {
+    database->UnregisterOpen(this);
+    database->RemoveReference(this);
+  }
   FreeData();
 }
 
@@ -117,7 +121,20 @@ void TDunorTable::SetCloneDS(TDunorDataset* source) {
   }
 }
 
-std::string TDunorTable::FullTableName() const { return tableName_; }
+std::string TDunorTable::FullTableName() const {
+  if (!Database() || TableFileNamePart(tableName_) != tableName_) return tableName_;
+  return Database()->DatabasePath() + tableName_;
+}
+
+void TDunorTable::SetDatabase(TDunorDatabase* database) {
+  TDunorDatabase* previous = Database();
+  if (database == previous) return;
+  TDunorDataset::SetDatabase(database);
+  if (previous) previous->RemoveReference(this);
+  if (!database) return;
+  database->AddReference(this);
+  if (!database->DatabasePath().empty() && !tableName_.empty()) tableName_ = TableFileNamePart(tableName_);
+}
 
 std::string TDunorTable::Password() const {
   if (Active() && cursor_) password_ = cursor_->Password;
@@ -125,6 +142,10 @@ std::string TDunorTable::Password() const {
 }
 
 void TDunorTable::SetPassword(const std::string& utf8) {
+  // The previous password is the open table's, which may have come from
+  // the known list or the prompt.
+  if (!utf8.empty()) DefaultSession().AddPassword(utf8);
+  else DefaultSession().RemovePassword(Password());
   password_ = rtl::Utf8ToAnsi(utf8);
   if (Active() && cursor_) {
     cursor_->Password = password_;

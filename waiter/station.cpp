@@ -3,6 +3,7 @@
 #include "dialog_service.h"
 #include "garc_application.h"
 #include "handler.h"
+#include "session_prompt.h"
 
 std::unique_ptr<TfMain> StartStation(InstanceLock& lock) {
   std::unique_ptr<TfMain> window;
@@ -22,6 +23,7 @@ std::unique_ptr<TfMain> StartStation(InstanceLock& lock) {
 int RunStation(int argc, char** argv) {
   GarcApplication app(argc, argv);
   app.setApplicationDisplayName(QStringLiteral("Кафе \"Лотан\""));
+  InstallPasswordPrompt();
   InstanceLock lock("Davudoru", ".");
   std::unique_ptr<TfMain> window = StartStation(lock);
   if (!window) return 1;

@@ -86,6 +86,10 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 
   BuildHall();
   FormCreate();
+  cancelEdits_ = std::make_unique<ScopedHandlerCleanup>([this] {
+    for (TDunorTable* t : {&tMenu, &tZal, &tSmena, &tOper, &tGarc, &rTab})
+      if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
+  });
   fMain = this;
 }
 

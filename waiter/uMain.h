@@ -15,6 +15,7 @@
 #include "dataset_rows.h"
 #include "fr_dataset.h"
 #include "fr_report.h"
+#include "handler.h"
 
 class TfMain : public QMainWindow {
   Q_OBJECT
@@ -56,6 +57,9 @@ class TfMain : public QMainWindow {
   void FormCreate();
   void BuildHall();
 
+  // After a failed handler: a record it left half-filled is cancelled, so
+  // no later scroll posts it and no later save writes it.
+  std::unique_ptr<ScopedHandlerCleanup> cancelEdits_;
   std::map<int, QPushButton*> panels_;
   std::map<int, QLabel*> labels_;
 };

@@ -39,6 +39,10 @@ enum TDataEvent : uint8_t {
   deCheckBrowseMode,
 };
 
+// Only foCaseInsensitive is consulted: comparisons (not LIKE) ignore letter case.
+enum TFilterOption : uint8_t { foCaseInsensitive = 1, foNoPartialCompare = 2 };
+using TFilterOptions = uint8_t;
+
 using TBookmark = const void*;
 class TDataSource;
 

@@ -79,6 +79,9 @@ class TField {
   double AsDateTime() const;  // day number * 86 400 000 + ms
   std::string AsString() const;
   std::string DisplayText() const;
+  // The display text of `value` as if it were this field's value: grids show
+  // rows other than the current one with it.
+  std::string DisplayTextOf(const TFieldValue& value) const;
 
   // --- writing (the dataset checks the state)
   void SetValue(const TFieldValue& v);
@@ -95,6 +98,8 @@ class TField {
   int CalcIndex = -1;
 
  private:
+  std::string TextOf(const TFieldValue& v) const;
+
   TDataSet* dataSet_;
   std::string fieldName_;
   TFieldType type_;

@@ -84,8 +84,9 @@ double TField::AsDateTime() const {
   }
 }
 
-std::string TField::AsString() const {
-  TFieldValue v = Value();
+std::string TField::AsString() const { return TextOf(Value()); }
+
+std::string TField::TextOf(const TFieldValue& v) const {
   if (v.IsNull) return {};
   switch (type_) {
     case ftString: case ftMemo: case ftFmtMemo: return rtl::AnsiToUtf8(v.Text);
@@ -99,15 +100,14 @@ std::string TField::AsString() const {
   }
 }
 
-std::string TField::DisplayText() const {
-  if (IsFloatType(type_) && DisplayFormat == "0.######") {
-    TFieldValue v = Value();
-    return v.IsNull ? std::string() : rtl::FormatFloat6(v.Float);
-  }
-  if (type_ == ftMemo || type_ == ftFmtMemo) return IsNull() ? std::string() : "(MEMO)";
-  if (type_ == ftBlob) return IsNull() ? std::string() : "(BLOB)";
-  if (type_ == ftGraphic) return IsNull() ? std::string() : "(GRAPHIC)";
-  return AsString();
+std::string TField::DisplayText() const { return DisplayTextOf(Value()); }
+
+std::string TField::DisplayTextOf(const TFieldValue& v) const {
+  if (IsFloatType(type_) && DisplayFormat == "0.######") return v.IsNull ? std::string() : rtl::FormatFloat6(v.Float);
+  if (type_ == ftMemo || type_ == ftFmtMemo) return v.IsNull ? std::string() : "(MEMO)";
+  if (type_ == ftBlob) return v.IsNull ? std::string() : "(BLOB)";
+  if (type_ == ftGraphic) return v.IsNull ? std::string() : "(GRAPHIC)";
+  return TextOf(v);
 }
 
 void TField::SetValue(const TFieldValue& v) { dataSet_->SetFieldData(*this, v); }

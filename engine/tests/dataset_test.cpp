@@ -15,15 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Message(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const EDatabaseError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
 // A scratch folder with a menu table: id AutoInc, name String(40),
 // code SmallStr(5), price Double, day Date, big Int64, note Memo.
 class DatasetTest : public ::testing::Test {
@@ -101,9 +92,9 @@ TEST_F(DatasetTest, IndexFieldNamesOrdersTheView) {
 TEST_F(DatasetTest, KeyListsRefuseBlobAndUnknownFields) {
   TDunorTable t("tMenu");
   OpenMenu(t);
-  EXPECT_EQ(Message([&] { t.SetIndexFieldNames("note"); }),
+  EXPECT_EQ(ErrorText([&] { t.SetIndexFieldNames("note"); }),
             "tMenu: There are calc or BLOB fields in list of key fields");
-  EXPECT_EQ(Message([&] { t.SetIndexFieldNames("name;nope"); }), "tMenu: Field 'nope' not found");
+  EXPECT_EQ(ErrorText([&] { t.SetIndexFieldNames("name;nope"); }), "tMenu: Field 'nope' not found");
 }
 
 TEST_F(DatasetTest, NullRulesOfFieldReads) {
@@ -125,7 +116,7 @@ TEST_F(DatasetTest, NullRulesOfFieldReads) {
 TEST_F(DatasetTest, WritesOutsideEditStatesAndAutoInc) {
   TDunorTable t("tMenu");
   OpenMenu(t);
-  EXPECT_EQ(Message([&] { t.FieldByName("name")->SetAsString("x"); }), "tMenu: Table is not in edit or insert mode");
+  EXPECT_EQ(ErrorText([&] { t.FieldByName("name")->SetAsString("x"); }), "tMenu: Table is not in edit or insert mode");
   t.Insert();
   t.FieldByName("id")->SetAsInteger(77);
   EXPECT_EQ(t.FieldByName("id")->AsInteger(), 0);
@@ -134,7 +125,7 @@ TEST_F(DatasetTest, WritesOutsideEditStatesAndAutoInc) {
   EXPECT_EQ(t.FieldByName("id")->AsInteger(), 4);
   t.FieldByName("name")->ReadOnly = true;
   t.Edit();
-  EXPECT_EQ(Message([&] { t.FieldByName("name")->SetAsString("y"); }), "tMenu: Field 'name' is read only!");
+  EXPECT_EQ(ErrorText([&] { t.FieldByName("name")->SetAsString("y"); }), "tMenu: Field 'name' is read only!");
   t.Cancel();
 }
 
@@ -172,7 +163,7 @@ TEST_F(DatasetTest, AFailingFilterHandlerLeavesAConsistentView) {
   TDunorTable t;
   OpenMenu(t);
   t.OnFilterRecord = [](TDataSet&, bool&) { throw EDatabaseError("handler failed"); };
-  EXPECT_EQ(Message([&] { t.SetFiltered(true); }), "handler failed");
+  EXPECT_EQ(ErrorText([&] { t.SetFiltered(true); }), "handler failed");
   EXPECT_EQ(t.State(), dsBrowse);
   EXPECT_FALSE(t.ControlsDisabled());
   EXPECT_EQ(t.RecordCount(), 0);
@@ -257,12 +248,12 @@ TEST_F(DatasetTest, UniqueKeyViolationCountsRecordsOutsideTheView) {
   t.CheckKeyViolation = true;
   t.Append();
   t.FieldByName("name")->SetAsString("tea");
-  EXPECT_EQ(Message([&] { t.Post(); }), "tMenu: Error saving new record: Key violation");
+  EXPECT_EQ(ErrorText([&] { t.Post(); }), "tMenu: Error saving new record: Key violation");
   t.Cancel();
   t.First();
   t.Edit();
   t.FieldByName("name")->SetAsString("apple");
-  EXPECT_EQ(Message([&] { t.Post(); }), "tMenu: Error saving record: Key violation");
+  EXPECT_EQ(ErrorText([&] { t.Post(); }), "tMenu: Error saving record: Key violation");
   t.Cancel();
 }
 
@@ -270,9 +261,9 @@ TEST_F(DatasetTest, ReadOnlyRules) {
   TDunorTable t("tMenu");
   OpenMenu(t);
   t.SetReadOnly(true);
-  EXPECT_EQ(Message([&] { t.Edit(); }), "tMenu: Cannot modify a read-only dataset");
-  EXPECT_EQ(Message([&] { t.Append(); }), "tMenu: Cannot modify a read-only dataset");
-  EXPECT_EQ(Message([&] { t.Delete(); }), "tMenu: Read-only record cannot be deleted");
+  EXPECT_EQ(ErrorText([&] { t.Edit(); }), "tMenu: Cannot modify a read-only dataset");
+  EXPECT_EQ(ErrorText([&] { t.Append(); }), "tMenu: Cannot modify a read-only dataset");
+  EXPECT_EQ(ErrorText([&] { t.Delete(); }), "tMenu: Read-only record cannot be deleted");
 }
 
 TEST_F(DatasetTest, EditOnAnEmptyViewInserts) {
@@ -332,20 +323,20 @@ TEST_F(DatasetTest, LoadModesAndTheirErrors) {
   t.SetTableName("menu.d");
   EXPECT_EQ(t.LoadMode(), lmFile);
   t.SetTableName((dir / "zal.d").string());
-  EXPECT_EQ(Message([&] { t.Open(); }), "tZal: Error opening file " + (dir / "zal.d").string());
+  EXPECT_EQ(ErrorText([&] { t.Open(); }), "tZal: Error opening file " + (dir / "zal.d").string());
   EXPECT_FALSE(t.Active());
   t.SetTableName("");
   EXPECT_EQ(t.LoadMode(), lmClear);
-  EXPECT_EQ(Message([&] { t.Open(); }), "tZal: Error creating table (no field descriptions)");
+  EXPECT_EQ(ErrorText([&] { t.Open(); }), "tZal: Error creating table (no field descriptions)");
   t.SetLoadMode(lmStream);
-  EXPECT_EQ(Message([&] { t.Open(); }), "tZal: Loading stream is not assigned");
+  EXPECT_EQ(ErrorText([&] { t.Open(); }), "tZal: Loading stream is not assigned");
   TDunorTable source;
   t.SetCloneDS(&source);
-  EXPECT_EQ(Message([&] { t.Open(); }), "tZal: Cloned table is not active!");
+  EXPECT_EQ(ErrorText([&] { t.Open(); }), "tZal: Cloned table is not active!");
   std::ofstream(dir / "bad.d") << "garbage garbage garbage";
   TDunorTable bad("tBad");
   bad.SetTableName((dir / "bad.d").string());
-  EXPECT_EQ(Message([&] { bad.Open(); }), "tBad: Error opening table: Buffer structure corruption!");
+  EXPECT_EQ(ErrorText([&] { bad.Open(); }), "tBad: Error opening table: Buffer structure corruption!");
 }
 
 TEST_F(DatasetTest, FieldDefinitionsBuildTheRightEngineTypes) {
@@ -383,7 +374,7 @@ TEST_F(DatasetTest, StreamLoadKeepsTheCallersBytes) {
 TEST_F(DatasetTest, RecordBufferLimit) {
   TDunorTable t("tWide");
   for (int i = 0; i < 1900; ++i) t.FieldDefs.Add("f" + std::to_string(i), ftString, 35);
-  EXPECT_NE(Message([&] { t.Open(); }).find("Record buffer is too large"), std::string::npos);
+  EXPECT_NE(ErrorText([&] { t.Open(); }).find("Record buffer is too large"), std::string::npos);
   EXPECT_FALSE(t.Active());
 }
 
@@ -392,7 +383,7 @@ TEST_F(DatasetTest, ClonesShareOneTable) {
   clone.SetCloneDS(&source);
   OpenMenu(source);
   clone.Open();
-  EXPECT_EQ(Message([&] { source.Close(); }), "tSource: Cloned tables are not closed before source dataset is closed!");
+  EXPECT_EQ(ErrorText([&] { source.Close(); }), "tSource: Cloned tables are not closed before source dataset is closed!");
   clone.Append();
   clone.FieldByName("name")->SetAsString("plum");
   clone.Post();
@@ -406,7 +397,7 @@ TEST_F(DatasetTest, ClonesShareOneTable) {
   clone.Delete();
   source.Last();
   EXPECT_TRUE(source.FieldByName("name")->IsNull());
-  EXPECT_EQ(Message([&] { source.Refresh(); }), "tSource: Cannot refresh a table while its clones are open");
+  EXPECT_EQ(ErrorText([&] { source.Refresh(); }), "tSource: Cannot refresh a table while its clones are open");
   clone.Close();
   source.Close();
 }
@@ -415,7 +406,7 @@ TEST_F(DatasetTest, AFailedRefreshKeepsTheOpenTable) {
   TDunorTable t("tMenu");
   OpenMenu(t);
   std::ofstream(file, std::ios::trunc) << "broken";
-  EXPECT_EQ(Message([&] { t.Refresh(); }), "tMenu: Error opening table: Buffer structure corruption!");
+  EXPECT_EQ(ErrorText([&] { t.Refresh(); }), "tMenu: Error opening table: Buffer structure corruption!");
   EXPECT_EQ(Names(t), "tea Banana apple ");
 }
 
@@ -459,8 +450,9 @@ TEST_F(DatasetTest, PasswordSetWhileOpenIsOnePendingChange) {
   t.SetPassword("secret");
   EXPECT_EQ(t.PendingChanges(), 1);
   t.SaveToFile(file);
+  DefaultSession().RemovePassword("secret");  // or the known list would open it
   TDunorTable locked("tLocked");
-  EXPECT_EQ(Message([&] { OpenMenu(locked); }), "tLocked: Error opening table: Invalid password. Table cannot be open");
+  EXPECT_EQ(ErrorText([&] { OpenMenu(locked); }), "tLocked: Error opening table: Invalid password. Table cannot be open");
   locked.SetPassword("secret");
   locked.Open();
   EXPECT_EQ(locked.RecordCount(), 3);

@@ -6,15 +6,6 @@
 
 namespace {
 
-std::string Message(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const EDatabaseError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
 // An in-memory table: n Integer, m Integer, s String(40), b BLOB.
 class RangesTest : public ::testing::Test {
  protected:
@@ -125,8 +116,8 @@ TEST_F(RangesTest, ApplyRangePostsAModifiedRecordFirst) {
 
 TEST_F(RangesTest, RangesNeedAnOpenTable) {
   TDunorTable closed("tClosed");
-  EXPECT_EQ(Message([&] { closed.ApplyRange(); }), "tClosed: Cannot do this operation on closed dataset");
-  EXPECT_EQ(Message([&] { closed.CancelRange(); }), "tClosed: Cannot do this operation on closed dataset");
+  EXPECT_EQ(ErrorText([&] { closed.ApplyRange(); }), "tClosed: Cannot do this operation on closed dataset");
+  EXPECT_EQ(ErrorText([&] { closed.CancelRange(); }), "tClosed: Cannot do this operation on closed dataset");
 }
 
 TEST_F(RangesTest, DetailFollowsItsMaster) {
@@ -152,21 +143,21 @@ TEST_F(RangesTest, DetailFollowsItsMaster) {
 
 TEST_F(RangesTest, MasterSourceChecks) {
   TDataSource own(&t);
-  EXPECT_EQ(Message([&] { t.SetMasterSource(&own); }), "tLines: Circular data link");
+  EXPECT_EQ(ErrorText([&] { t.SetMasterSource(&own); }), "tLines: Circular data link");
   struct Plain : TDunorTable {};
   TDunorTable other("tOther");
   other.FieldDefs.Add("n", ftInteger);
   TDataSource back(&t);
   other.SetMasterSource(&back);
   TDataSource toOther(&other);
-  EXPECT_EQ(Message([&] { t.SetMasterSource(&toOther); }), "tLines: Circular data link");
+  EXPECT_EQ(ErrorText([&] { t.SetMasterSource(&toOther); }), "tLines: Circular data link");
   EXPECT_EQ(t.MasterSource(), nullptr);
 }
 
 TEST_F(RangesTest, BlobStreams) {
   Add(1, 0, "a");
   t.First();
-  EXPECT_EQ(Message([&] { t.CreateBlobStream(t.FieldByName("b"), bmWrite); }),
+  EXPECT_EQ(ErrorText([&] { t.CreateBlobStream(t.FieldByName("b"), bmWrite); }),
             "tLines: Table is not in edit or insert mode");
   t.Edit();
   {
@@ -185,6 +176,36 @@ TEST_F(RangesTest, BlobStreams) {
   EXPECT_TRUE(t.FieldByName("b")->IsNull());
   t.FieldByName("b")->ReadOnly = true;
   t.Edit();
-  EXPECT_EQ(Message([&] { t.CreateBlobStream(t.FieldByName("b"), bmReadWrite); }), "tLines: Field 'b' is read only!");
+  EXPECT_EQ(ErrorText([&] { t.CreateBlobStream(t.FieldByName("b"), bmReadWrite); }), "tLines: Field 'b' is read only!");
   t.Cancel();
+}
+
+TEST(ClonesWriteTest, AClonesChangesReachTheSourcesFileAndView) {
+  const auto dir = ScratchDir("clones");
+  const std::string file = (dir / "zal.d").string();
+  {
+    TDunorTable maker;
+    maker.FieldDefs.Add("n", ftInteger);
+    maker.Open();
+    maker.AppendRecord({TFieldValue::OfInt(1)});
+    maker.SaveToFile(file);
+  }
+  TDunorTable source("tSource"), clone("tClone");
+  source.SetTableName(file);
+  source.Open();
+  clone.SetCloneDS(&source);
+  clone.Open();
+  clone.AppendRecord({TFieldValue::OfInt(2)});
+  EXPECT_EQ(source.RecordCount(), 1);
+  clone.FlushChanges();  // writes the source's file and shows the source the new record
+  EXPECT_EQ(source.RecordCount(), 2);
+  TDunorTable back;
+  back.SetTableName(file);
+  back.Open();
+  EXPECT_EQ(back.RecordCount(), 2);
+  // Emptying through one empties what every sharer shows.
+  source.EmptyTable();
+  EXPECT_EQ(clone.RecordCount(), 0);
+  EXPECT_TRUE(clone.Eof());
+  clone.Close();
 }

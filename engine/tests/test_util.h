@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "DunorCursor.h"
+#include "db/DataSet.h"
+#include <functional>
 
 inline std::string ToHex(const uint8_t* p, size_t n) {
   static const char kHex[] = "0123456789abcdef";
@@ -49,4 +51,14 @@ inline std::filesystem::path ScratchDir(const char* prefix) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
+}
+
+// The text of the database error `body` raises, or "(no error)".
+inline std::string ErrorText(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const EDatabaseError& e) {
+    return e.what();
+  }
+  return "(no error)";
 }

@@ -9,6 +9,7 @@
 #include "DunorConst.h"
 #include "DunorCursor.h"
 #include "DunorOrder.h"
+#include "DunorTbl.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
@@ -18,7 +19,7 @@ namespace {
 
 const char* const kUsage =
     "usage:\n"
-    "  dunor dump FILE [--password P] [--sort FIELD[;FIELD...] [--nocase] [--desc]]\n"
+    "  dunor dump FILE [--password P] [--filter TEXT] [--sort FIELD[;FIELD...] [--desc]] [--nocase]\n"
     "  dunor check FILE [--password P]\n"
     "  dunor copy IN OUT [--password P] [--new-password Q]\n"
     "  dunor create OUT NAME:TYPE[:SIZE] ...\n"
@@ -178,12 +179,8 @@ TKeyFieldList SortKeys(const TDunorCursor& t, const std::string& utf8Names) {
   return list;
 }
 
-int Dump(const Args& a, std::ostream& out, std::ostream& err) {
-  if ((a.options.count("--nocase") || a.options.count("--desc")) && !a.options.count("--sort"))
-    throw UsageError{"--nocase and --desc go with --sort"};
-  if (a.positional.size() != 1) throw UsageError{"dump takes one file"};
-  TDunorCursor t;
-  if (!Load(t, a.positional[0], a, err)) return 1;
+// The head line, then one line per record of `order`.
+int WriteDump(const TDunorCursor& t, const std::vector<TDunorRecord*>& order, std::ostream& out) {
   std::string head = "{\"fields\":[";
   for (int i = 0; i < t.FieldCount(); ++i) {
     const TDunorField& f = *t.Fields(i);
@@ -192,10 +189,7 @@ int Dump(const Args& a, std::ostream& out, std::ostream& err) {
             ",\"size\":" + std::to_string(f.Size) + ",\"qualifier\":" + Json(rtl::AnsiToUtf8(f.Qualifier)) +
             ",\"default\":" + Json(rtl::AnsiToUtf8(f.DefaultValue)) + ",\"extra\":" + Json(rtl::AnsiToUtf8(f.Extra)) + "}";
   }
-  head += "],\"notes\":" + Json(rtl::AnsiToUtf8(t.Notes)) + ",\"records\":" + std::to_string(t.RecordCount()) + "}\n";
-  std::vector<TDunorRecord*> order(t.RecordList());
-  if (auto it = a.options.find("--sort"); it != a.options.end())
-    SortEntries(t, order, SortKeys(t, it->second), a.options.count("--nocase") > 0, a.options.count("--desc") > 0);
+  head += "],\"notes\":" + Json(rtl::AnsiToUtf8(t.Notes)) + ",\"records\":" + std::to_string(order.size()) + "}\n";
   out << head;
   std::string line;
   for (const TDunorRecord* e : order) {
@@ -208,6 +202,56 @@ int Dump(const Args& a, std::ostream& out, std::ostream& err) {
     out << line;
   }
   return out ? 0 : 1;
+}
+
+// --filter goes through the table component, so the records shown are the
+// ones its view keeps, in its IndexFieldNames order.
+int DumpFiltered(const Args& a, std::ostream& out, std::ostream& err) {
+  const bool nocase = a.options.count("--nocase") > 0;
+  const std::string& filter = a.options.at("--filter");
+  ToAnsi(filter, "filter");
+  TDunorTable t;
+  t.SetTableName(a.positional[0]);
+  if (auto it = a.options.find("--password"); it != a.options.end()) {
+    ToAnsi(it->second, "password");
+    t.SetPassword(it->second);
+  }
+  try {
+    t.Open();
+  } catch (const EDatabaseError& e) {
+    err << e.what() << "\n";
+    return 1;
+  }
+  if (auto it = a.options.find("--sort"); it != a.options.end()) {
+    SortKeys(*t.Cursor(), it->second);
+    t.SetSortOptions((nocase ? vsoCaseInsensitive : 0) | (a.options.count("--desc") ? vsoDescendSort : 0));
+    t.SetIndexFieldNames(it->second);
+  }
+  try {
+    t.FilterOptions = nocase ? foCaseInsensitive : 0;
+    t.SetFilter(filter);
+    t.SetFiltered(true);
+  } catch (const EDatabaseError& e) {
+    err << "dunor: " << e.what() << "\n";
+    return 2;
+  }
+  std::vector<TDunorRecord*> view;
+  for (int i = 0; i < t.ViewCount(); ++i) view.push_back(t.ViewRecord(i));
+  return WriteDump(*t.Cursor(), view, out);
+}
+
+int Dump(const Args& a, std::ostream& out, std::ostream& err) {
+  const bool filter = a.options.count("--filter") > 0, sort = a.options.count("--sort") > 0;
+  if (a.options.count("--desc") && !sort) throw UsageError{"--desc goes with --sort"};
+  if (a.options.count("--nocase") && !sort && !filter) throw UsageError{"--nocase goes with --sort or --filter"};
+  if (a.positional.size() != 1) throw UsageError{"dump takes one file"};
+  if (filter) return DumpFiltered(a, out, err);
+  TDunorCursor t;
+  if (!Load(t, a.positional[0], a, err)) return 1;
+  std::vector<TDunorRecord*> order(t.RecordList());
+  if (auto it = a.options.find("--sort"); it != a.options.end())
+    SortEntries(t, order, SortKeys(t, it->second), a.options.count("--nocase") > 0, a.options.count("--desc") > 0);
+  return WriteDump(t, order, out);
 }
 
 int Check(const Args& a, std::ostream& out, std::ostream& err) {
@@ -297,7 +341,7 @@ int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return args.empty() ? 2 : 0;
     }
     const std::string& cmd = args[0];
-    if (cmd == "dump") return Dump(Parse(args, 1, {"--password", "--sort"}, {"--nocase", "--desc"}), out, err);
+    if (cmd == "dump") return Dump(Parse(args, 1, {"--password", "--sort", "--filter"}, {"--nocase", "--desc"}), out, err);
     if (cmd == "check") return Check(Parse(args, 1, {"--password"}), out, err);
     if (cmd == "copy") return Copy(Parse(args, 1, {"--password", "--new-password"}), out, err);
     if (cmd == "create") return Create(Parse(args, 1, {}), out, err);

@@ -8,6 +8,7 @@
 
 #include "recording_dialogs.h"
 #include "schema.h"
+#include "handler.h"
 #include "station.h"
 
 class HallTest : public QObject {
@@ -96,6 +97,21 @@ class HallTest : public QObject {
     TfMain window;
     QCOMPARE(window.tZal.RecordCount(), 1);
     QVERIFY(window.findChild<QLabel*>("Label5")->text().isEmpty());
+  }
+
+  void aFailedHandlerCancelsTheRecordItLeftOpen() {
+    RecordingDialogService dialogs;
+    ScopedDialogService use(dialogs);
+    TfMain window;
+    const int before = window.tZal.RecordCount();
+    QVERIFY(!RunHandler([&] {
+      window.tZal.Append();
+      window.tZal.FieldByName("stol")->SetAsInteger(1);
+      throw EDatabaseError("tMenu: broken");
+    }));
+    QCOMPARE(window.tZal.State(), dsBrowse);
+    QCOMPARE(window.tZal.RecordCount(), before);
+    QCOMPARE(dialogs.Texts(DialogKind::Error), QStringList{"tMenu: broken"});
   }
 
   void aMissingTableShowsTheEnginesErrorAndStops() {

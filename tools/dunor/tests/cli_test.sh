@@ -45,7 +45,28 @@ sorted=$("$DUNOR" dump three.d --sort 'S; N' --desc | tail -n +2 | tr -d '\n')
 sorted=$("$DUNOR" dump three.d --sort 's;n' --nocase | tail -n +2 | tr -d '\n')
 [ "$sorted" = '[1,"a"][10,"A"][2,"b"]' ] || { echo "FAIL sort nocase: $sorted"; fails=$((fails+1)); }
 expect "sort by unknown field" 2 'no field "x" to sort by' "$DUNOR" dump three.d --sort 'n;x'
-expect "nocase without sort" 2 "go with --sort" "$DUNOR" dump three.d --nocase
+expect "nocase without sort" 2 "goes with --sort or --filter" "$DUNOR" dump three.d --nocase
+expect "desc without sort" 2 "--desc goes with --sort" "$DUNOR" dump three.d --filter 'n > 1' --desc
+# --filter: the records a table component's view keeps.
+dumped() { "$DUNOR" dump three.d "$@" | tail -n +2 | tr -d '\n'; }
+check_dump() {  # check_dump NAME WANT ARGS...
+  local name=$1 want=$2; shift 2
+  local got; got=$(dumped "$@")
+  [ "$got" = "$want" ] || { echo "FAIL $name: $got (want $want)"; fails=$((fails+1)); }
+}
+check_dump "filter" '[2,"b"][10,"A"]' --filter 'n > 1'
+check_dump "filter case" '[1,"a"]' --filter "s = 'a'"
+check_dump "filter nocase" '[10,"A"][1,"a"]' --filter "s = 'a'" --nocase
+check_dump "filter like" '[10,"A"][1,"a"]' --filter "s LIKE 'A' AND n < 100"
+check_dump "filter sorted" '[1,"a"][10,"A"]' --filter "s = 'a'" --nocase --sort n
+check_dump "filter sorted desc" '[1,"a"][10,"A"]' --filter "s LIKE 'a'" --sort 's;n' --desc
+check_dump "filter sorted nocase" '[1,"a"][10,"A"][2,"b"]' --filter 'n > 0' --sort 's;n' --nocase
+check_dump "filter keeps nothing" '' --filter 'n > 100'
+expect "filter count" 0 '"records":2}' "$DUNOR" dump three.d --filter 'n >= 2'
+expect "filter unmatched quote" 2 "dunor: Unmatched quote" "$DUNOR" dump three.d --filter "s = 'a"
+expect "filter unknown field" 2 "dunor: Field m is not found" "$DUNOR" dump three.d --filter 'm > 1'
+expect "filter sort unknown field" 2 'no field "x" to sort by' "$DUNOR" dump three.d --filter 'n > 1' --sort x
+expect "filter missing file" 1 "nope.d" "$DUNOR" dump nope.d --filter 'n > 1'
 
 printf 'garbage!!!!!!!!!!!!!' > bad.d
 expect "corrupt" 1 "Buffer structure corruption!" "$DUNOR" check bad.d

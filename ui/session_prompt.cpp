@@ -1,0 +1,10 @@
+#include "session_prompt.h"
+
+#include "DunorSession.h"
+#include "dialog_service.h"
+
+void InstallPasswordPrompt() {
+  TDunorSession& session = DefaultSession();
+  session.OnPassword = [](std::string& password) { return Dialogs().AskPassword(password); };
+  session.OnShowMessage = [](const std::string& text) { Dialogs().Message(QString::fromStdString(text)); };
+}
