@@ -54,6 +54,10 @@ struct Line {
   std::string type;
 };
 
+const char* const kLastWaiter = "Ярослава";
+const char* const kLastPrefix = "Яро";
+constexpr int kLastBid = 999;
+
 std::vector<Line> MakeLines(int n) {
   const int tables[] = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 31, 32, 33};
   const char* waiters[] = {"Анна", "Борис", "Вера Петрова", "Григорий", "Дарья"};
@@ -78,6 +82,13 @@ std::vector<Line> MakeLines(int n) {
     l.price = static_cast<double>(rng() % 50000) / 100.0;
     l.summ = l.kol * l.price;
     l.type = rtl::Utf8ToAnsi(types[rng() % 3]);
+  }
+  // One waiter and one menu item appear only in the last line, so a search
+  // for them walks the whole journal.
+  if (!lines.empty()) {
+    lines.back().garc = rtl::Utf8ToAnsi(kLastWaiter);
+    lines.back().bid = kLastBid;
+    lines.back().bname = rtl::Utf8ToAnsi("Особое блюдо");
   }
   return lines;
 }
@@ -125,6 +136,7 @@ constexpr const char* kFilterText = "kol > 3 AND bname LIKE '%чай%'";
 constexpr int kFilterRuns = 5;  // the best of these is reported, on both sides
 
 struct SqliteFigures {
+  double prefixMs = 0, exactMs = 0;
   double writeMs = 0, readMs = 0, sortNameMs = 0, sortDateMs = 0;
   double periodMs = 0, filterMs = 0;
   size_t fileSize = 0, rows = 0, periodRows = 0, filterRows = 0;
@@ -196,6 +208,26 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
     sqlite3_finalize(q);
     return bytes ? Ms(t2, Clock::now()) : 0.0;
   };
+  // The first row by a text prefix and by an exact number: full scans.
+  auto first = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
+    double best = 1e300;
+    for (int run = 0; run < kFilterRuns; ++run) {
+      auto t2 = Clock::now();
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+      bind(q);
+      const bool found = sqlite3_step(q) == SQLITE_ROW;
+      sqlite3_finalize(q);
+      if (found) best = std::min(best, Ms(t2, Clock::now()));
+    }
+    return best;
+  };
+  const std::string prefix = rtl::Utf8ToAnsi(kLastPrefix);
+  r.prefixMs = first("SELECT rowid FROM zal WHERE substr(garc, 1, ?1) = ?2 LIMIT 1", [&](sqlite3_stmt* q) {
+    sqlite3_bind_int(q, 1, static_cast<int>(prefix.size()));
+    sqlite3_bind_text(q, 2, prefix.data(), static_cast<int>(prefix.size()), SQLITE_STATIC);
+  });
+  r.exactMs = first("SELECT rowid FROM zal WHERE bid = ?1 LIMIT 1", [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, kLastBid); });
   r.sortNameMs = ordered("SELECT * FROM zal ORDER BY bname");
   r.sortDateMs = ordered("SELECT * FROM zal ORDER BY date, time");
   // The filters: a full scan (no index) collecting the row ids, as our view
@@ -321,7 +353,7 @@ int main(int argc, char** argv) {
   }
   // The record filters over the table component: the view rebuilt by
   // setting Filtered.
-  double periodMs = 1e300, filterMs = 1e300;
+  double periodMs = 1e300, filterMs = 1e300, locatePrefixMs = 0, locateExactMs = 0, locateBinaryUs = 0;
   int periodRows = 0, filterRows = 0;
   {
     TDunorTable t;
@@ -353,6 +385,23 @@ int main(int argc, char** argv) {
       filterMs = std::min(filterMs, Ms(t0, Clock::now()));
     }
     filterRows = t.RecordCount();
+    // Locate: a scan by a text prefix, a scan by a number, and a binary
+    // search over a view sorted by that number.
+    t.SetFiltered(false);
+    auto best = [&](const std::function<bool()>& locate, int runs) {
+      double ms = 1e300;
+      for (int run = 0; run < runs; ++run) {
+        t.First();
+        auto t0 = Clock::now();
+        if (!locate()) std::printf("(locate found nothing)\n");
+        ms = std::min(ms, Ms(t0, Clock::now()));
+      }
+      return ms;
+    };
+    locatePrefixMs = best([&] { return t.Locate("garc", TVariant(kLastPrefix), loPartialKey); }, kFilterRuns);
+    locateExactMs = best([&] { return t.Locate("bid", TVariant(kLastBid), 0); }, kFilterRuns);
+    t.SetIndexFieldNames("bid");
+    locateBinaryUs = best([&] { return t.Locate("bid", TVariant(kLastBid), 0); }, 200) * 1000;
   }
   if (!std::getenv("BENCH_KEEP")) std::filesystem::remove(file);
   const SqliteFigures sq = RunSqlite(lines, dir + "/bench_zal.sqlite");
@@ -369,6 +418,11 @@ int main(int argc, char** argv) {
               periodRows, sq.periodRows, periodMs, sq.periodMs, sq.periodMs / periodMs);
   std::printf("| filter: Filter = \"%s\" (%d rows; SQLite %zu) | %.1f ms | %.1f ms | %.1fx faster |\n", kFilterText,
               filterRows, sq.filterRows, filterMs, sq.filterMs, sq.filterMs / filterMs);
+  std::printf("| Locate garc by prefix, match in the last line | %.1f ms | %.1f ms | %.1fx faster |\n", locatePrefixMs,
+              sq.prefixMs, sq.prefixMs / locatePrefixMs);
+  std::printf("| Locate bid exactly, match in the last line | %.1f ms | %.1f ms | %.1fx faster |\n", locateExactMs,
+              sq.exactMs, sq.exactMs / locateExactMs);
+  std::printf("| Locate bid on a view sorted by bid (binary) | %.1f us | | |\n", locateBinaryUs);
   std::printf("| open as a table component | %.0f ms | | |\n", tableOpenMs);
   std::printf("| walk First/Next reading 3 fields | %.0f ns per record | | |\n", walkNs);
   std::printf("| view sorted by IndexFieldNames = bname | %.0f ms | | |\n", viewSortMs);

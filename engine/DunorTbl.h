@@ -256,7 +256,8 @@ class TDunorDataset : public TDataSet {
   // Fills both range keys from the master's current record; false without a master.
   bool MasterRangeKeys();
   void ReRange();
-  TDunorRecord* Search(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options);
+  // The view position of the first match, or -1.
+  int Search(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options);
 
   std::string indexFieldNames_;
   std::string rangeFieldNames_;

@@ -148,11 +148,11 @@ void TDunorDataset::ReRange() {
 
 // --- Locate and Lookup -----------------------------------------------------
 
-TDunorRecord* TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
+int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
   CheckBrowseMode();
   if (view_.empty() || keyFields.empty() || keyValues.IsNull() ||
       (keyValues.kind == TVariant::vArray && keyValues.items.empty()))
-    return nullptr;
+    return -1;
   PrepareKey(kSearchKey, keyFields);
   TKeyBuffer& key = keys_[kSearchKey];
   const bool isArray = keyValues.kind == TVariant::vArray;
@@ -163,40 +163,45 @@ TDunorRecord* TDunorDataset::Search(const std::string& keyFields, const TVariant
   };
 
   if (options != 0) {
-    TDunorRecord* found = nullptr;
-    {
-      TFilterStateGuard filtering(*this);
-      for (TDunorRecord* e : view_) {
-        FilterRecord = e;
-        bool match = true;
-        for (size_t i = 0; i < key.FieldObjects.size() && match; ++i) {
-          const TField& f = *key.FieldObjects[i];
-          const TVariant& want = valueFor(i);
-          if (want.IsNull() || f.IsNull()) {
-            match = false;
-          } else if (f.DataType() == ftString) {
-            std::string have = rtl::Utf8ToAnsi(f.AsString()), text = rtl::Utf8ToAnsi(want.Text());
-            if (options & loCaseInsensitive) {
-              have = rtl::AnsiUpperCase(have);
-              text = rtl::AnsiUpperCase(text);
-            }
-            match = (options & loPartialKey) ? !text.empty() && have.compare(0, text.size(), text) == 0 : have == text;
-          } else {
-            switch (want.kind) {
-              case TVariant::vInt: match = f.AsLargeInt() == want.i; break;
-              case TVariant::vFloat: match = f.AsFloat() == want.f; break;
-              case TVariant::vBool: match = f.AsBoolean() == (want.i != 0); break;
-              default: match = f.AsString() == want.Text(); break;
-            }
+    // Search texts in the table's code page, once; string fields are then
+    // compared on their stored bytes without converting every record.
+    const bool ci = options & loCaseInsensitive;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < key.FieldObjects.size(); ++i) {
+      std::string text = rtl::Utf8ToAnsi(valueFor(i).Text());
+      texts.push_back(ci ? rtl::AnsiUpperCase(text) : text);
+    }
+    TFilterStateGuard filtering(*this);
+    for (size_t row = 0; row < view_.size(); ++row) {
+      FilterRecord = view_[row];
+      bool match = true;
+      for (size_t i = 0; i < key.FieldObjects.size() && match; ++i) {
+        const TField& f = *key.FieldObjects[i];
+        const TVariant& want = valueFor(i);
+        if (want.IsNull()) {
+          match = false;
+          continue;
+        }
+        TFieldValue have = f.Value();
+        if (have.IsNull) {
+          match = false;
+        } else if (f.DataType() == ftString) {
+          if (ci) have.Text = rtl::AnsiUpperCase(have.Text);
+          const std::string& text = texts[i];
+          match = (options & loPartialKey) ? !text.empty() && have.Text.compare(0, text.size(), text) == 0
+                                           : have.Text == text;
+        } else {
+          switch (want.kind) {
+            case TVariant::vInt: match = f.AsLargeInt() == want.i; break;
+            case TVariant::vFloat: match = f.AsFloat() == want.f; break;
+            case TVariant::vBool: match = f.AsBoolean() == (want.i != 0); break;
+            default: match = f.AsString() == want.Text(); break;
           }
         }
-        if (match) {
-          found = e;
-          break;
-        }
       }
+      if (match) return static_cast<int>(row);
     }
-    return found;
+    return -1;
   }
 
   // Key search: the values go into the search key as texts.
@@ -211,16 +216,15 @@ TDunorRecord* TDunorDataset::Search(const std::string& keyFields, const TVariant
   const bool prefix = index.compare(0, wanted.size(), wanted) == 0 &&
                       (index.size() == wanted.size() || index[wanted.size()] == ';');
   const bool binary = prefix && sorted_ && !(sortOptions_ & vsoCaseInsensitive);
-  int at = FindKey(*cursor_, view_, key.Data, key.Fields, key.KeyCount, 0, binary, sortOptions_ & vsoDescendSort);
-  return at < 0 ? nullptr : view_[static_cast<size_t>(at)];
+  return FindKey(*cursor_, view_, key.Data, key.Fields, key.KeyCount, 0, binary, sortOptions_ & vsoDescendSort);
 }
 
 bool TDunorDataset::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
   if (!Active()) DatabaseError(DBConst::SDataSetClosed);
   Fire(BeforeScroll);
-  TDunorRecord* found = Search(keyFields, keyValues, options);
-  if (!found) return false;
-  current_ = static_cast<int>(std::find(view_.begin(), view_.end(), found) - view_.begin());
+  const int found = Search(keyFields, keyValues, options);
+  if (found < 0) return false;
+  current_ = found;
   Resync();
   Fire(AfterScroll);
   return true;
@@ -229,9 +233,10 @@ bool TDunorDataset::Locate(const std::string& keyFields, const TVariant& keyValu
 TVariant TDunorDataset::Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields) {
   if (!Active()) DatabaseError(DBConst::SDataSetClosed);
   const int remembered = current_;
-  TDunorRecord* found = Search(keyFields, keyValues, 0);
+  const int at = Search(keyFields, keyValues, 0);
   current_ = remembered;
-  if (!found) return {};
+  if (at < 0) return {};
+  TDunorRecord* found = view_[static_cast<size_t>(at)];
   std::vector<TField*> results;
   for (const std::string& name : SplitFieldNames(resultFields)) results.push_back(FieldByName(name));
   std::vector<TVariant> values;
