@@ -50,7 +50,18 @@ constexpr size_t kEntriesPerChunk = 4096;
 
 TDunorCursor::TDunorCursor() = default;
 
-TDunorCursor::~TDunorCursor() { Clear(true); }
+TDunorCursor::~TDunorCursor() {
+  // Values die with the heap: nothing outside may hold them any more, so
+  // only the release notices go out, in reverse table order, as Clear sends them.
+  for (size_t i = records_.size(); i-- > 0;) {
+    TDunorRecord* e = records_[i];
+    delete[] e->OldValues;
+    e->OldValues = nullptr;
+    if (OnDestroyRecordData) OnDestroyRecordData(&e->Data);
+  }
+  records_.clear();
+  ResetPools();
+}
 
 // --- blocks -------------------------------------------------------------
 

@@ -475,14 +475,19 @@ bool TDunorCursor::ReadHeader(rtl::TMemoryStream& s, std::string& error, int32_t
 }
 
 bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
-  error = DunorConst::SUnexpectedEnd;
+  // The record is parsed with plain pointers over the stream's bytes; the
+  // stream moves once, at the end. Every length is checked against `end`.
   const int declared = DeclaredFieldCount;
-  if (s.Remaining() < declared) return false;
-  const uint8_t* map = s.Memory() + s.Position();
-  s.SetPosition(s.Position() + declared);
+  const uint8_t* p = s.Memory() + s.Position();
+  const uint8_t* const end = s.Memory() + s.Size();
+  if (s.Remaining() < declared) {
+    error = DunorConst::SUnexpectedEnd;
+    return false;
+  }
+  const uint8_t* map = p;
+  p += declared;
   TDunorRecord* e = NewEntry();
   int64_t stored = declared;
-  const int number = RecordCount() + 1;
   const int known = std::min(declared, FieldCount());
   auto fail = [&](std::string message) {
     error = std::move(message);
@@ -490,28 +495,28 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     return false;
   };
   for (int k = 0; k < known; ++k) {
-    const TDunorField& f = *fields_[k];
     const uint8_t c = map[k];
-    if (IsReferencedType(f.FieldType) ? (c != 0 && c != 4) : c > f.DataSize || (f.FieldType == dtSmallStr && c > f.Size))
-      return fail(FormatMessage(DunorConst::SWrongFieldLength, f.FieldName.c_str(), c, number));
     if (c == 0) continue;
-    if (s.Remaining() < c) return fail(DunorConst::SUnexpectedEnd);
-    const uint8_t* p = s.Memory() + s.Position();
+    const TDunorField& f = *fields_[k];
+    const bool referenced = IsReferencedType(f.FieldType);
+    if (referenced ? c != 4 : c > f.DataSize || (f.FieldType == dtSmallStr && c > f.Size))
+      return fail(FormatMessage(DunorConst::SWrongFieldLength, f.FieldName.c_str(), c, RecordCount() + 1));
+    if (end - p < c) return fail(DunorConst::SUnexpectedEnd);
     uint8_t* slot = e->Values + f.Offset;
-    if (!IsReferencedType(f.FieldType)) {
+    if (!referenced) {
       std::memcpy(slot, p, c);
-      s.SetPosition(s.Position() + c);
+      p += c;
       stored += c;
       continue;
     }
     const int32_t n = Load<int32_t>(p);
-    s.SetPosition(s.Position() + 4);
+    p += 4;
     if (f.FieldType == dtString ? (n < 0 || n > kMaxStringLength) : (n < 0 || n > kMaxBlobLength))
       return fail(FormatMessage(f.FieldType == dtString ? DunorConst::SWrongStringLength : DunorConst::SWrongBlobLength,
-                                f.FieldName.c_str(), n, number));
-    if (s.Remaining() < n) return fail(DunorConst::SUnexpectedEnd);
-    const uint8_t* src = s.Memory() + s.Position();
-    s.SetPosition(s.Position() + n);
+                                f.FieldName.c_str(), n, RecordCount() + 1));
+    if (end - p < n) return fail(DunorConst::SUnexpectedEnd);
+    const uint8_t* src = p;
+    p += n;
     TValueHeap::Handle h;
     if (f.FieldType == dtString) {
       // A zero byte inside the text ends it, as it would in memory.
@@ -529,6 +534,7 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
   }
   // Codes beyond the known descriptors are ignored; their values are not
   // there, since the writer never writes values for fields it does not know.
+  s.SetPosition(p - s.Memory());
   error.clear();
   e->StoredSize = static_cast<int32_t>(std::min<int64_t>(stored, INT32_MAX));
   records_.push_back(e);
