@@ -166,6 +166,7 @@ class TDunorDataset : public TDataSet {
   int CompareBookmarks(TBookmark a, TBookmark b) const override;
   bool GetFieldData(const TField& field, TFieldValue& value) const override;
   void SetFieldData(TField& field, const TFieldValue& value) override;
+  bool GetFieldText(const TField& field, std::string& utf8) const override;
 
   // The record under test while the filter state is active.
   TDunorRecord* FilterRecord = nullptr;

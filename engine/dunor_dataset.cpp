@@ -389,6 +389,23 @@ bool TDunorDataset::GetFieldData(const TField& field, TFieldValue& value) const 
   return FieldValue(ReadBuffer(field), field, value);
 }
 
+bool TDunorDataset::GetFieldText(const TField& field, std::string& utf8) const {
+  if (!cursor_ || field.FieldKind() != fkData) return false;
+  const TDunorField* d = Descriptor(field);
+  if (!d || (d->FieldType != dtString && d->FieldType != dtSmallStr)) return false;
+  const TDataSetState s = State();
+  const uint8_t* values = view_.empty() && s != dsInsert && s != dsFilter && s != dsSetKey ? nullptr : ReadBuffer(field);
+  if (!values) {
+    utf8.clear();
+    return true;
+  }
+  // The null rules of GetFieldData: null and empty texts read as empty.
+  std::string_view text = cursor_->GetString(values, *d);
+  if (field.Size() > 0 && text.size() > static_cast<size_t>(field.Size())) text = text.substr(0, static_cast<size_t>(field.Size()));
+  utf8 = rtl::AnsiToUtf8(text);
+  return true;
+}
+
 TFieldValue TDunorDataset::RowValue(int row, const TField& field) const {
   TFieldValue v;
   if (row < 0 || row >= ViewCount() || field.FieldKind() != fkData) return TFieldValue::Null();

@@ -140,6 +140,9 @@ class TDataSet {
   [[noreturn]] void DatabaseError(const std::string& message) const;
   virtual bool GetFieldData(const TField& field, TFieldValue& value) const = 0;
   virtual void SetFieldData(TField& field, const TFieldValue& value) = 0;
+  // A text field's value as UTF-8, when the dataset can give it without
+  // GetFieldData (true), or false to take the general way.
+  virtual bool GetFieldText(const TField& field, std::string& utf8) const { return false; }
   void DataEvent(TDataEvent event, TField* field = nullptr);
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);

@@ -84,7 +84,14 @@ double TField::AsDateTime() const {
   }
 }
 
-std::string TField::AsString() const { return TextOf(Value()); }
+std::string TField::AsString() const {
+  // Texts go straight from the record to UTF-8 where the dataset can.
+  if (type_ == ftString) {
+    std::string utf8;
+    if (dataSet_->GetFieldText(*this, utf8)) return utf8;
+  }
+  return TextOf(Value());
+}
 
 std::string TField::TextOf(const TFieldValue& v) const {
   if (v.IsNull) return {};

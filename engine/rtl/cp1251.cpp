@@ -140,14 +140,14 @@ struct Utf8Table {
 
 std::string AnsiToUtf8(std::string_view ansi) {
   static const Utf8Table table;
-  size_t size = 0;
-  for (unsigned char c : ansi) size += table.length[c];
-  std::string out(size, '\0');
+  // One pass into room for the longest form, then cut to what was written.
+  std::string out(ansi.size() * 3, '\0');
   char* p = out.data();
   for (unsigned char c : ansi) {
-    std::memcpy(p, table.bytes[c], 3 > out.size() - static_cast<size_t>(p - out.data()) ? table.length[c] : 3);
+    std::memcpy(p, table.bytes[c], 3);
     p += table.length[c];
   }
+  out.resize(static_cast<size_t>(p - out.data()));
   return out;
 }
 
