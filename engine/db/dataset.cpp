@@ -142,8 +142,8 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   if (!Active()) return;
   Fire(BeforeClose);
-  // An unposted edit is dropped with the rows; the table keeps its records.
-  if (state_ == dsEdit || state_ == dsInsert) InternalCancel();
+  // An unposted edit goes with the rows, without the cancel hook: the table
+  // keeps its records and the pending count stays as it was.
   InternalClose();
   state_ = dsInactive;
   modified_ = false;

@@ -471,3 +471,14 @@ TEST_F(DatasetTest, PartialOpenShowsTheMessageOnce) {
   EXPECT_EQ(t.RecordCount(), 3);
   EXPECT_EQ(shown, std::vector<std::string>{"Number of records read (3) does not match declared record count (9)"});
 }
+
+TEST_F(DatasetTest, CloseDropsAnUnpostedEditAndKeepsThePendingCount) {
+  TDunorTable t;
+  OpenMenu(t);
+  t.Edit();
+  t.FieldByName("name")->SetAsString("never posted");
+  t.Close();
+  EXPECT_EQ(t.PendingChanges(), 1);
+  t.Open();
+  EXPECT_EQ(Names(t), "tea Banana apple ");
+}
