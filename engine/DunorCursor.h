@@ -162,6 +162,8 @@ class TDunorCursor {
   void BuildFieldSection();
   // Checks everything the writer must refuse; `tableName` names the table in messages.
   bool CheckWritable(std::string_view tableName, std::string& error) const;
+  // The part of that check that does not look at records: names, notes.
+  bool CheckStructure(std::string_view tableName, std::string& error) const;
 
   // --- order (DunorOrder.h)
   // Sorts Records ascending by the ";"-separated fields; nothing for no fields.
@@ -187,6 +189,7 @@ class TDunorCursor {
   // A String value in the heap: 16-bit length, the characters, a zero byte.
   static constexpr size_t kStringHeader = 2;
   TValueHeap::Handle NewString(std::string_view text);
+  int64_t WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error);
   TDunorRecord* NewEntry();
   void ReleaseEntryBuffers(TDunorRecord* entry);  // state 4: buffers gone, notice sent
   void ReleaseEntry(TDunorRecord* entry);

@@ -90,7 +90,7 @@ void TDunorCursor::BuildFieldSection() {
   FieldSection = std::move(s);
 }
 
-bool TDunorCursor::CheckWritable(std::string_view tableName, std::string& error) const {
+bool TDunorCursor::CheckStructure(std::string_view tableName, std::string& error) const {
   error.clear();
   const std::string table = TableLabel(tableName);
   if (Notes.size() > 32767) {
@@ -108,6 +108,12 @@ bool TDunorCursor::CheckWritable(std::string_view tableName, std::string& error)
       return false;
     }
   }
+  return true;
+}
+
+bool TDunorCursor::CheckWritable(std::string_view tableName, std::string& error) const {
+  if (!CheckStructure(tableName, error)) return false;
+  const std::string table = TableLabel(tableName);
   const int n = std::min(DeclaredFieldCount, FieldCount());
   int number = 0;
   for (const TDunorRecord* e : records_) {
@@ -140,8 +146,14 @@ bool TDunorCursor::CheckWritable(std::string_view tableName, std::string& error)
 }
 
 int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error) {
-  if (!CheckWritable({}, error)) return -1;
+  return WriteImage(stream, {}, error);
+}
+
+int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error) {
+  if (!CheckStructure(tableName, error)) return -1;
   const int64_t start = stream.Position();
+  const int64_t estimate = EstimateImageSize();
+  stream.Reserve(start + estimate + 64);
   Protected = !Password.empty();
   stream.WriteValue<int32_t>(0);
   stream.WriteValue<uint8_t>(Protected ? 'P' : 'S');
@@ -193,7 +205,16 @@ int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error)
     pos += n;
   };
   // One step for the whole image when the stored sizes are current.
-  ensure(static_cast<size_t>(std::max<int64_t>(EstimateImageSize() - (static_cast<int64_t>(pos) - start), 0)));
+  ensure(static_cast<size_t>(std::max<int64_t>(estimate - (static_cast<int64_t>(pos) - start), 0)));
+  // What the reader would refuse is refused here, in the same pass: the
+  // image is only in memory, so nothing has been touched yet.
+  auto refuse = [&](std::string message) {
+    error = std::move(message);
+    stream.SetSizeUninitialized(start);
+    stream.SetPosition(start);
+    return int64_t{-1};
+  };
+  const std::string table = TableLabel(tableName);
   const int declared = DeclaredFieldCount;
   const int known = declared;
   int32_t written = 0;
@@ -203,6 +224,7 @@ int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error)
     const TDunorRecord* e = records_[static_cast<size_t>(i)];
     if (e->State != rsDeleted && e->State != rsRemoved) {
       ++written;
+      if (declared <= 0) return refuse(FormatMessage(DunorConst::SRecordsWithoutFields, table.c_str()));
       ensure(static_cast<size_t>(declared) + static_cast<size_t>(std::max(e->StoredSize, 0)));
       const size_t mapPos = pos;
       std::memset(base + pos, 0, static_cast<size_t>(declared));
@@ -231,6 +253,12 @@ int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error)
           }
           case dtString: case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: {
             auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
+            if (f.FieldType == dtString && v.size() > static_cast<size_t>(kMaxStringLength))
+              return refuse(FormatMessage(DunorConst::SStringTooLong, table.c_str(), f.FieldName.c_str(), written,
+                                          static_cast<int>(v.size())));
+            if (f.FieldType != dtString && static_cast<int64_t>(v.size()) > kMaxBlobLength)
+              return refuse(FormatMessage(DunorConst::SBlobTooLong, table.c_str(), f.FieldName.c_str(), written,
+                                          static_cast<long long>(v.size())));
             if (!v.empty()) {
               code = 4;
               int32_t n = static_cast<int32_t>(v.size());
@@ -327,16 +355,16 @@ bool WriteFileAtomically(const std::string& fileName, const uint8_t* data, size_
 bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions options, bool caseInsensitive,
                               const std::string& indexFieldNames, std::string& error) {
   error.clear();
-  // Refuse before anything is touched, naming the file.
-  if (!CheckWritable(fileName, error)) return false;
+  // Refuse before anything is touched, naming the file; the records are
+  // checked as the image is built, which is still before the file is.
+  if (!CheckStructure(fileName, error)) return false;
   if (options & savAutoBackup) {
     std::error_code ec;
     std::filesystem::copy_file(fileName, BackupName(fileName), std::filesystem::copy_options::overwrite_existing, ec);
   }
   if (options & savSortOnIndex) SortRecords(indexFieldNames, caseInsensitive);
   rtl::TMemoryStream image;
-  image.Reserve(EstimateImageSize() + 64);
-  if (WriteTable(image, error) < 0) return false;
+  if (WriteImage(image, fileName, error) < 0) return false;
   return WriteFileAtomically(fileName, image.Memory(), static_cast<size_t>(image.Size()), error);
 }
 
