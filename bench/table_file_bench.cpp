@@ -57,6 +57,7 @@ struct Line {
 const char* const kLastWaiter = "Ярослава";
 const char* const kLastPrefix = "Яро";
 constexpr int kLastBid = 999;
+constexpr size_t kAppended = 100000;
 
 std::vector<Line> MakeLines(int n) {
   const int tables[] = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 31, 32, 33};
@@ -136,7 +137,7 @@ constexpr const char* kFilterText = "kol > 3 AND bname LIKE '%чай%'";
 constexpr int kFilterRuns = 5;  // the best of these is reported, on both sides
 
 struct SqliteFigures {
-  double prefixMs = 0, exactMs = 0;
+  double prefixMs = 0, exactMs = 0, insertMs = 0, updateMs = 0;
   double writeMs = 0, readMs = 0, sortNameMs = 0, sortDateMs = 0;
   double periodMs = 0, filterMs = 0;
   size_t fileSize = 0, rows = 0, periodRows = 0, filterRows = 0;
@@ -228,6 +229,45 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
     sqlite3_bind_text(q, 2, prefix.data(), static_cast<int>(prefix.size()), SQLITE_STATIC);
   });
   r.exactMs = first("SELECT rowid FROM zal WHERE bid = ?1 LIMIT 1", [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, kLastBid); });
+  // 100,000 more lines in one transaction, then every 10th of the first
+  // million changed in another.
+  {
+    auto t2 = Clock::now();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO zal VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+    for (size_t i = 0; i < kAppended && i < lines.size(); ++i) {
+      const Line& l = lines[i];
+      sqlite3_bind_int(ins, 1, l.date);
+      sqlite3_bind_text(ins, 2, l.time.data(), static_cast<int>(l.time.size()), SQLITE_STATIC);
+      sqlite3_bind_int(ins, 3, l.stol);
+      sqlite3_bind_text(ins, 4, l.garc.data(), static_cast<int>(l.garc.size()), SQLITE_STATIC);
+      sqlite3_bind_int(ins, 5, l.bid);
+      sqlite3_bind_text(ins, 6, l.bname.data(), static_cast<int>(l.bname.size()), SQLITE_STATIC);
+      sqlite3_bind_int(ins, 7, l.kol);
+      sqlite3_bind_double(ins, 8, l.price);
+      sqlite3_bind_double(ins, 9, l.summ);
+      sqlite3_bind_text(ins, 10, l.type.data(), static_cast<int>(l.type.size()), SQLITE_STATIC);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    r.insertMs = Ms(t2, Clock::now());
+    auto t3 = Clock::now();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* upd = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE zal SET kol = ?1, summ = ?1 * price WHERE rowid = ?2", -1, &upd, nullptr);
+    for (size_t row = 1; row <= lines.size(); row += 10) {
+      sqlite3_bind_int(upd, 1, 7);
+      sqlite3_bind_int64(upd, 2, static_cast<sqlite3_int64>(row));
+      sqlite3_step(upd);
+      sqlite3_reset(upd);
+    }
+    sqlite3_finalize(upd);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    r.updateMs = Ms(t3, Clock::now());
+  }
   r.sortNameMs = ordered("SELECT * FROM zal ORDER BY bname");
   r.sortDateMs = ordered("SELECT * FROM zal ORDER BY date, time");
   // The filters: a full scan (no index) collecting the row ids, as our view
@@ -403,6 +443,50 @@ int main(int argc, char** argv) {
     t.SetIndexFieldNames("bid");
     locateBinaryUs = best([&] { return t.Locate("bid", TVariant(kLastBid), 0); }, 200) * 1000;
   }
+  // Editing through the table component: appending lines one by one as the
+  // waiter station does, then changing every 10th line; each followed by a save.
+  double appendMs, appendSaveMs, editMs, editSaveMs;
+  {
+    TDunorTable t;
+    t.SetTableName(file);
+    t.Open();
+    std::vector<TField*> f;
+    for (const char* name : {"date", "time", "stol", "garc", "bid", "bname", "kol", "price", "summ", "type"})
+      f.push_back(t.FieldByName(name));
+    auto t0 = Clock::now();
+    for (size_t i = 0; i < kAppended && i < lines.size(); ++i) {
+      const Line& l = lines[i];
+      t.Append();
+      f[0]->SetAsInteger(l.date);
+      f[1]->SetValue(TFieldValue::OfText(l.time));
+      f[2]->SetAsInteger(l.stol);
+      f[3]->SetValue(TFieldValue::OfText(l.garc));
+      f[4]->SetAsInteger(l.bid);
+      f[5]->SetValue(TFieldValue::OfText(l.bname));
+      f[6]->SetAsInteger(l.kol);
+      f[7]->SetAsFloat(l.price);
+      f[8]->SetAsFloat(l.summ);
+      f[9]->SetValue(TFieldValue::OfText(l.type));
+      t.Post();
+    }
+    appendMs = Ms(t0, Clock::now());
+    t0 = Clock::now();
+    t.SaveToFile(file);
+    appendSaveMs = Ms(t0, Clock::now());
+    t0 = Clock::now();
+    int row = 0;
+    for (t.First(); !t.Eof() && row < n; t.Next(), ++row) {
+      if (row % 10 != 0) continue;
+      t.Edit();
+      f[6]->SetAsInteger(7);
+      f[8]->SetAsFloat(7 * f[7]->AsFloat());
+      t.Post();
+    }
+    editMs = Ms(t0, Clock::now());
+    t0 = Clock::now();
+    t.SaveToFile(file);
+    editSaveMs = Ms(t0, Clock::now());
+  }
   if (!std::getenv("BENCH_KEEP")) std::filesystem::remove(file);
   const SqliteFigures sq = RunSqlite(lines, dir + "/bench_zal.sqlite");
 
@@ -423,6 +507,10 @@ int main(int argc, char** argv) {
   std::printf("| Locate bid exactly, match in the last line | %.1f ms | %.1f ms | %.1fx faster |\n", locateExactMs,
               sq.exactMs, sq.exactMs / locateExactMs);
   std::printf("| Locate bid on a view sorted by bid (binary) | %.1f us | | |\n", locateBinaryUs);
+  std::printf("| append %zu lines through the table (Append, 10 fields, Post) + save | %.0f + %.0f ms | %.0f ms | %.1fx faster |\n",
+              kAppended, appendMs, appendSaveMs, sq.insertMs, sq.insertMs / (appendMs + appendSaveMs));
+  std::printf("| edit every 10th line (Edit, 2 fields, Post) + save | %.0f + %.0f ms | %.0f ms | %.1fx faster |\n", editMs,
+              editSaveMs, sq.updateMs, sq.updateMs / (editMs + editSaveMs));
   std::printf("| open as a table component | %.0f ms | | |\n", tableOpenMs);
   std::printf("| walk First/Next reading 3 fields | %.0f ns per record | | |\n", walkNs);
   std::printf("| view sorted by IndexFieldNames = bname | %.0f ms | | |\n", viewSortMs);

@@ -482,3 +482,33 @@ TEST_F(DatasetTest, CloseDropsAnUnpostedEditAndKeepsThePendingCount) {
   t.Open();
   EXPECT_EQ(Names(t), "tea Banana apple ");
 }
+
+TEST_F(DatasetTest, ACancelledEditAfterASaveKeepsThePostedValueInTheFile) {
+  TDunorTable t;
+  OpenMenu(t);
+  t.Edit();
+  t.FieldByName("name")->SetAsString("green tea");
+  t.Post();
+  t.SaveToFile(file);
+  t.Edit();
+  t.FieldByName("name")->SetAsString("never");
+  t.Cancel();
+  EXPECT_EQ(t.Cursor()->Records(0)->State, rsModified);
+  t.SaveToFile(file);
+  TDunorTable back;
+  OpenMenu(back);
+  EXPECT_EQ(Names(back), "green tea Banana apple ");
+}
+
+TEST_F(DatasetTest, ADeletedRecordNoLongerHoldsItsKey) {
+  TDunorTable t("tMenu");
+  OpenMenu(t);
+  t.UniqueFieldNames = "name";
+  t.CheckKeyViolation = true;
+  t.First();
+  t.Delete();  // "tea"
+  t.Append();
+  t.FieldByName("name")->SetAsString("tea");
+  t.Post();
+  EXPECT_EQ(t.RecordCount(), 3);
+}
