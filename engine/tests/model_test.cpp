@@ -39,8 +39,10 @@ std::string Describe(const std::vector<Row>& rows) {
 
 }  // namespace
 
-TEST(ModelTest, RandomEditsMatchAPlainModel) {
-  const auto dir = ScratchDir("model");
+// With `viaClone`, the edits alternate between the table and a clone that
+// shares its records; both views are rebuilt after each step.
+void RunModel(bool viaClone) {
+  const auto dir = ScratchDir(viaClone ? "model_clone" : "model");
   const std::string file = (dir / "m.d").string();
   {
     TDunorTable maker;
@@ -51,9 +53,11 @@ TEST(ModelTest, RandomEditsMatchAPlainModel) {
     maker.SaveToFile(file);
   }
   std::mt19937 rng(2024);
-  TDunorTable t("tModel");
+  TDunorTable t("tModel"), clone("tClone");
   t.SetTableName(file);
   t.Open();
+  clone.SetCloneDS(&t);
+  if (viaClone) clone.Open();
   Model m;
   int nextId = 1;
   auto name = [&] {
@@ -64,41 +68,48 @@ TEST(ModelTest, RandomEditsMatchAPlainModel) {
     SCOPED_TRACE(step);
     const int op = static_cast<int>(rng() % 100);
     const int count = static_cast<int>(m.rows.size());
+    TDunorTable& d = viaClone && rng() % 2 ? clone : t;
     if (op < 35) {  // append, sometimes cancelled
       Row r{nextId++, name(), static_cast<double>(rng() % 1000) / 4};
-      t.Append();
-      t.FieldByName("id")->SetAsInteger(r.id);
-      t.FieldByName("name")->SetAsString(r.name);
-      t.FieldByName("price")->SetAsFloat(r.price);
+      d.Append();
+      d.FieldByName("id")->SetAsInteger(r.id);
+      d.FieldByName("name")->SetAsString(r.name);
+      d.FieldByName("price")->SetAsFloat(r.price);
       if (rng() % 5 == 0) {
-        t.Cancel();
+        d.Cancel();
       } else {
-        t.Post();
+        d.Post();
         m.rows.push_back(r);
       }
     } else if (op < 60 && count > 0) {  // edit, sometimes cancelled
       const int at = static_cast<int>(rng() % count);
-      t.SetRecNo(at + 1);
-      t.Edit();
+      d.SetRecNo(at + 1);
+      d.Edit();
       const std::string n = name();
-      t.FieldByName("name")->SetAsString(n);
+      d.FieldByName("name")->SetAsString(n);
       if (rng() % 4 == 0) {
-        t.Cancel();
+        d.Cancel();
       } else {
-        t.Post();
+        d.Post();
         m.rows[static_cast<size_t>(at)].name = n;
       }
     } else if (op < 75 && count > 0) {  // delete
       const int at = static_cast<int>(rng() % count);
-      t.SetRecNo(at + 1);
-      t.Delete();
+      d.SetRecNo(at + 1);
+      d.Delete();
       m.rows.erase(m.rows.begin() + at);
-    } else if (op < 80) {
-      t.CommitChanges();
-      m.committed = m.rows;
     } else if (op < 84) {
-      t.CancelChanges();
-      m.rows = m.committed;
+      // Commit and rollback act on the shared records, from whichever
+      // dataset counts pending changes; with none pending there is nothing
+      // to undo.
+      TDunorTable* owner = t.HasChanges() ? &t : clone.Active() && clone.HasChanges() ? &clone : nullptr;
+      if (owner && op < 80) {
+        owner->CommitChanges();
+        m.committed = m.rows;
+      } else if (owner) {
+        owner->CancelChanges();
+        m.rows = m.committed;
+      }
     } else if (op < 90) {  // save, then the file holds what the table shows
       t.SaveToFile(file);
       TDunorTable back;
@@ -107,10 +118,17 @@ TEST(ModelTest, RandomEditsMatchAPlainModel) {
       ASSERT_EQ(Describe(TableRows(back)), Describe(m.rows));
     } else if (op < 93) {  // reopen from the file: uncommitted work is kept only if saved
       t.SaveToFile(file);
+      clone.Close();
       t.Close();
       t.Open();
+      if (viaClone) clone.Open();
       m.committed = m.rows;
       t.CommitChanges();
+    }
+    if (viaClone) {
+      t.Rebuild();
+      clone.Rebuild();
+      ASSERT_EQ(clone.RecordCount(), static_cast<int>(m.rows.size()));
     }
     ASSERT_EQ(t.RecordCount(), static_cast<int>(m.rows.size()));
     if (step % 50 == 0) {
@@ -118,4 +136,12 @@ TEST(ModelTest, RandomEditsMatchAPlainModel) {
     }
   }
   ASSERT_EQ(Describe(TableRows(t)), Describe(m.rows));
+  if (viaClone) {
+    ASSERT_EQ(Describe(TableRows(clone)), Describe(m.rows));
+    clone.Close();
+  }
 }
+
+TEST(ModelTest, RandomEditsMatchAPlainModel) { RunModel(false); }
+
+TEST(ModelTest, EditsThroughAClonePassTheSameModel) { RunModel(true); }
