@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include "db/DataSet.h"
 #include "dialog_service.h"
 
 namespace {
@@ -23,6 +24,8 @@ std::vector<Cleanup>& Cleanups() {
 HandlerCleanupId g_nextId = 1;
 
 void ShowError(const std::exception& error) {
+  // A silent abort ends the handler and shows nothing.
+  if (dynamic_cast<const EAbort*>(&error)) return;
   Dialogs().Error(QGuiApplication::applicationDisplayName(), QString::fromUtf8(error.what()));
 }
 

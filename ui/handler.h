@@ -13,8 +13,8 @@
 #include <functional>
 #include <utility>
 
-// Shows `error` in the error box of Dialogs(), then runs the cleanups in the
-// order they were added. A cleanup that throws is reported the same way and
+// Shows `error` in the error box of Dialogs() (a silent abort shows nothing),
+// then runs the cleanups in the order they were added. A cleanup that throws is reported the same way and
 // the others still run.
 void ReportHandlerError(const std::exception& error);
 

@@ -12,6 +12,7 @@
 
 #include "dialog_service.h"
 #include "garc_application.h"
+#include "db/DataSet.h"
 #include "handler.h"
 #include "recording_dialogs.h"
 
@@ -40,6 +41,14 @@ class HandlerTest : public QObject {
     QVERIFY(RunHandler([&] { ++ran; }));
     QCOMPARE(ran, 1);
     QVERIFY(rec_.Shown().empty());
+  }
+
+  void ASilentAbortShowsNothingButStillCleansUp() {
+    int cleaned = 0;
+    ScopedHandlerCleanup cleanup([&] { ++cleaned; });
+    QVERIFY(!RunHandler([] { throw EAbort(); }));
+    QVERIFY(rec_.Shown().empty());
+    QCOMPARE(cleaned, 1);
   }
 
   void ThrownErrorShowsTheErrorBoxWithItsUtf8Text() {
