@@ -143,6 +143,20 @@ struct SqliteFigures {
   size_t fileSize = 0, rows = 0, periodRows = 0, filterRows = 0;
 };
 
+// The ten values of a line into an INSERT's parameters.
+void BindLine(sqlite3_stmt* ins, const Line& l) {
+  sqlite3_bind_int(ins, 1, l.date);
+  sqlite3_bind_text(ins, 2, l.time.data(), static_cast<int>(l.time.size()), SQLITE_STATIC);
+  sqlite3_bind_int(ins, 3, l.stol);
+  sqlite3_bind_text(ins, 4, l.garc.data(), static_cast<int>(l.garc.size()), SQLITE_STATIC);
+  sqlite3_bind_int(ins, 5, l.bid);
+  sqlite3_bind_text(ins, 6, l.bname.data(), static_cast<int>(l.bname.size()), SQLITE_STATIC);
+  sqlite3_bind_int(ins, 7, l.kol);
+  sqlite3_bind_double(ins, 8, l.price);
+  sqlite3_bind_double(ins, 9, l.summ);
+  sqlite3_bind_text(ins, 10, l.type.data(), static_cast<int>(l.type.size()), SQLITE_STATIC);
+}
+
 SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path) {
   std::filesystem::remove(path);
   SqliteFigures r;
@@ -156,16 +170,7 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO zal VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
   for (const Line& l : lines) {
-    sqlite3_bind_int(ins, 1, l.date);
-    sqlite3_bind_text(ins, 2, l.time.data(), static_cast<int>(l.time.size()), SQLITE_STATIC);
-    sqlite3_bind_int(ins, 3, l.stol);
-    sqlite3_bind_text(ins, 4, l.garc.data(), static_cast<int>(l.garc.size()), SQLITE_STATIC);
-    sqlite3_bind_int(ins, 5, l.bid);
-    sqlite3_bind_text(ins, 6, l.bname.data(), static_cast<int>(l.bname.size()), SQLITE_STATIC);
-    sqlite3_bind_int(ins, 7, l.kol);
-    sqlite3_bind_double(ins, 8, l.price);
-    sqlite3_bind_double(ins, 9, l.summ);
-    sqlite3_bind_text(ins, 10, l.type.data(), static_cast<int>(l.type.size()), SQLITE_STATIC);
+    BindLine(ins, l);
     sqlite3_step(ins);
     sqlite3_reset(ins);
   }
@@ -238,16 +243,7 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
     sqlite3_prepare_v2(db, "INSERT INTO zal VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
     for (size_t i = 0; i < kAppended && i < lines.size(); ++i) {
       const Line& l = lines[i];
-      sqlite3_bind_int(ins, 1, l.date);
-      sqlite3_bind_text(ins, 2, l.time.data(), static_cast<int>(l.time.size()), SQLITE_STATIC);
-      sqlite3_bind_int(ins, 3, l.stol);
-      sqlite3_bind_text(ins, 4, l.garc.data(), static_cast<int>(l.garc.size()), SQLITE_STATIC);
-      sqlite3_bind_int(ins, 5, l.bid);
-      sqlite3_bind_text(ins, 6, l.bname.data(), static_cast<int>(l.bname.size()), SQLITE_STATIC);
-      sqlite3_bind_int(ins, 7, l.kol);
-      sqlite3_bind_double(ins, 8, l.price);
-      sqlite3_bind_double(ins, 9, l.summ);
-      sqlite3_bind_text(ins, 10, l.type.data(), static_cast<int>(l.type.size()), SQLITE_STATIC);
+      BindLine(ins, l);
       sqlite3_step(ins);
       sqlite3_reset(ins);
     }

@@ -86,5 +86,21 @@ inline constexpr const char* SFilterLikeField = "LIKE needs a constant pattern, 
 inline constexpr const char* SFilterLikeKeyword = "LIKE needs a quoted pattern or a number, not %s";
 }  // namespace DunorConst
 
+// The dataset framework's own texts.
+namespace DBConst {
+inline constexpr const char* SDataSetReadOnly = "Cannot modify a read-only dataset";
+inline constexpr const char* SDataSetEmpty = "Cannot perform this operation on an empty dataset";
+inline constexpr const char* SDataSetClosed = "Cannot perform this operation on a closed dataset";
+inline constexpr const char* SFieldNotFound = "Field '%s' not found";
+inline constexpr const char* SNotEditing = "Dataset not in edit or insert mode";
+inline constexpr const char* SInvalidInteger = "'%s' is not a valid integer value";
+inline constexpr const char* SInvalidFloat = "'%s' is not a valid floating point value";
+inline constexpr const char* SInvalidDate = "'%s' is not a valid date";
+inline constexpr const char* SInvalidTime = "'%s' is not a valid time";
+inline constexpr const char* SInvalidDateTime = "'%s' is not a valid date and time";
+inline constexpr const char* SInvalidBoolean = "'%s' is not a valid boolean value";
+inline constexpr const char* SCircularDataLink = "Circular data link";
+}  // namespace DBConst
+
 // printf-style formatting into a std::string.
 std::string FormatMessage(const char* pattern, ...) __attribute__((format(printf, 1, 2)));

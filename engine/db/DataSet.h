@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DunorConst.h"
 #include "db/Field.h"
 
 class EDatabaseError : public std::runtime_error {
@@ -46,20 +47,6 @@ using TFilterOptions = uint8_t;
 using TBookmark = const void*;
 class TDataSource;
 
-namespace DBConst {
-inline constexpr const char* SDataSetReadOnly = "Cannot modify a read-only dataset";
-inline constexpr const char* SDataSetEmpty = "Cannot perform this operation on an empty dataset";
-inline constexpr const char* SDataSetClosed = "Cannot perform this operation on a closed dataset";
-inline constexpr const char* SFieldNotFound = "Field '%s' not found";
-inline constexpr const char* SNotEditing = "Dataset not in edit or insert mode";
-inline constexpr const char* SInvalidInteger = "'%s' is not a valid integer value";
-inline constexpr const char* SInvalidFloat = "'%s' is not a valid floating point value";
-inline constexpr const char* SInvalidDate = "'%s' is not a valid date";
-inline constexpr const char* SInvalidTime = "'%s' is not a valid time";
-inline constexpr const char* SInvalidDateTime = "'%s' is not a valid date and time";
-inline constexpr const char* SInvalidBoolean = "'%s' is not a valid boolean value";
-inline constexpr const char* SCircularDataLink = "Circular data link";
-}  // namespace DBConst
 
 class TDataSet {
  public:
