@@ -57,9 +57,17 @@ void TDunorDataset::DetachClone(TDunorDataset* clone) {
 
 void TDunorDataset::SetIndexFieldNames(const std::string& names) {
   if (names == indexFieldNames_) return;
+  const std::string previous = indexFieldNames_;
   indexFieldNames_ = names;
   if (Active()) {
-    PrepareKey(kIndexKey, indexFieldNames_);
+    try {
+      PrepareKey(kIndexKey, indexFieldNames_);
+    } catch (...) {
+      // A list that cannot be a key leaves the order that was in force.
+      indexFieldNames_ = previous;
+      PrepareKey(kIndexKey, indexFieldNames_);
+      throw;
+    }
     Rebuild(true);
   }
 }

@@ -95,6 +95,10 @@ TEST_F(DatasetTest, KeyListsRefuseBlobAndUnknownFields) {
   EXPECT_EQ(ErrorText([&] { t.SetIndexFieldNames("note"); }),
             "tMenu: There are calc or BLOB fields in list of key fields");
   EXPECT_EQ(ErrorText([&] { t.SetIndexFieldNames("name;nope"); }), "tMenu: Field 'nope' not found");
+  t.SetIndexFieldNames("name");
+  EXPECT_NE(ErrorText([&] { t.SetIndexFieldNames("note"); }), "(no error)");
+  EXPECT_EQ(t.IndexFieldNames(), "name");
+  EXPECT_EQ(Names(t), "Banana apple tea ");
 }
 
 TEST_F(DatasetTest, NullRulesOfFieldReads) {
