@@ -39,10 +39,19 @@ TVariant ToVariant(const TField& field) {
 // --- ranges ----------------------------------------------------------------
 
 void TDunorDataset::SetRangeFieldNames(const std::string& names) {
+  const std::string previous = rangeFieldNames_;
   rangeFieldNames_ = names;
   if (Active()) {
-    PrepareKey(kRangeStart, rangeFieldNames_);
-    PrepareKey(kRangeEnd, rangeFieldNames_);
+    try {
+      PrepareKey(kRangeStart, rangeFieldNames_);
+      PrepareKey(kRangeEnd, rangeFieldNames_);
+    } catch (...) {
+      // A list that cannot be a key leaves the range keys that were in force.
+      rangeFieldNames_ = previous;
+      PrepareKey(kRangeStart, rangeFieldNames_);
+      PrepareKey(kRangeEnd, rangeFieldNames_);
+      throw;
+    }
     if (masterLink_ && masterLink_->Active() && !masterLink_->MasterFieldList().empty()) ReRange();
   }
 }

@@ -104,6 +104,15 @@ TEST_F(RangesTest, RangesAreInclusiveAndPartial) {
   EXPECT_EQ(Column("n"), "0 ");
 }
 
+TEST_F(RangesTest, ABadRangeListLeavesTheOldOne) {
+  for (int n : {1, 2, 3}) Add(n, 0, "r");
+  t.SetRangeFieldNames("n");
+  EXPECT_EQ(ErrorText([&] { t.SetRangeFieldNames("b"); }), "tLines: There are calc or BLOB fields in list of key fields");
+  EXPECT_EQ(t.RangeFieldNames(), "n");
+  t.SetRange("2\t", "2\t");
+  EXPECT_EQ(Column("n"), "2 ");
+}
+
 TEST_F(RangesTest, ApplyRangePostsAModifiedRecordFirst) {
   Add(1, 0, "a");
   t.SetRangeFieldNames("n");
