@@ -167,6 +167,7 @@ class TDunorDataset : public TDataSet {
   bool GetFieldData(const TField& field, TFieldValue& value) const override;
   void SetFieldData(TField& field, const TFieldValue& value) override;
   bool GetFieldText(const TField& field, std::string& utf8) const override;
+  bool GetFieldNumber(const TField& field, int64_t* whole, double* real) const override;
 
   // The record under test while the filter state is active.
   TDunorRecord* FilterRecord = nullptr;

@@ -414,6 +414,25 @@ bool TDunorDataset::GetFieldText(const TField& field, std::string& utf8) const {
   return true;
 }
 
+bool TDunorDataset::GetFieldNumber(const TField& field, int64_t* whole, double* real) const {
+  if (!cursor_ || field.FieldKind() != fkData) return false;
+  const TDunorField* d = Descriptor(field);
+  if (!d) return false;
+  const TDataSetState s = State();
+  const uint8_t* values = view_.empty() && s != dsInsert && s != dsFilter && s != dsSetKey ? nullptr : ReadBuffer(field);
+  const uint8_t* slot = values ? values + d->Offset : nullptr;
+  switch (d->FieldType) {
+    case dtSmallInt: if (!whole) return false; *whole = slot ? Load<int16_t>(slot) : 0; return true;
+    case dtInteger: case dtAutoInc: case dtDate: case dtTime:
+      if (!whole) return false;
+      *whole = slot ? Load<int32_t>(slot) : 0;
+      return true;
+    case dtInt64: if (!whole) return false; *whole = slot ? Load<int64_t>(slot) : 0; return true;
+    case dtDouble: case dtCurrency: if (!real) return false; *real = slot ? Load<double>(slot) : 0.0; return true;
+    default: return false;
+  }
+}
+
 TFieldValue TDunorDataset::RowValue(int row, const TField& field) const {
   TFieldValue v;
   if (row < 0 || row >= ViewCount() || field.FieldKind() != fkData) return TFieldValue::Null();

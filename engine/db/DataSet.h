@@ -130,6 +130,9 @@ class TDataSet {
   // A text field's value as UTF-8, when the dataset can give it without
   // GetFieldData (true), or false to take the general way.
   virtual bool GetFieldText(const TField& field, std::string& utf8) const { return false; }
+  // A number field's value (0 for null) into *whole or *real, when the
+  // dataset can give it without GetFieldData (true).
+  virtual bool GetFieldNumber(const TField& field, int64_t* whole, double* real) const { return false; }
   void DataEvent(TDataEvent event, TField* field = nullptr);
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);

@@ -37,6 +37,7 @@ void TDataSet::DataEvent(TDataEvent event, TField* field) {
     if (state_ == dsEdit || state_ == dsInsert) modified_ = true;
     if (field->OnChange) field->OnChange(*field);
   }
+  if (dataSources_.empty()) return;
   // Controls hear nothing while disabled; they get one change notice when
   // enabled again. The browse-mode check must still reach them.
   if (disableCount_ > 0 && event != deCheckBrowseMode && event != deUpdateRecord) {

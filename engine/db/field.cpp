@@ -29,6 +29,12 @@ TFieldValue TField::Value() const {
 }
 
 int64_t TField::AsLargeInt() const {
+  // Whole numbers come straight from the record where the dataset can: a
+  // null reads as 0 either way.
+  if (IsIntegerType(type_) || type_ == ftDate || type_ == ftTime) {
+    int64_t n = 0;
+    if (dataSet_->GetFieldNumber(*this, &n, nullptr)) return n;
+  }
   TFieldValue v = Value();
   if (v.IsNull) return 0;
   if (IsFloatType(type_) || type_ == ftDateTime) return static_cast<int64_t>(std::llround(v.Float));
@@ -44,6 +50,10 @@ int64_t TField::AsLargeInt() const {
 int32_t TField::AsInteger() const { return static_cast<int32_t>(AsLargeInt()); }
 
 double TField::AsFloat() const {
+  if (IsFloatType(type_)) {
+    double d = 0;
+    if (dataSet_->GetFieldNumber(*this, nullptr, &d)) return d;
+  }
   TFieldValue v = Value();
   if (v.IsNull) return 0;
   if (IsFloatType(type_) || type_ == ftDateTime) return v.Float;
