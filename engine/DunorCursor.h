@@ -151,7 +151,7 @@ class TDunorCursor {
   void RecomputeAutoInc(int32_t floor);
   std::string ValueToText(const TDunorField& field, const TDunorRecord* entry) const;
 
-  // --- table image (see table_file.cpp for the layout)
+  // --- table image (layout in table_image.h)
   int64_t WriteTable(rtl::TMemoryStream& stream, std::string& error);
   bool SaveToFile(const std::string& fileName, TDunorSaveOptions options, bool caseInsensitive,
                   const std::string& indexFieldNames, std::string& error);

@@ -1,0 +1,41 @@
+// The table image: the byte layout shared by the reader and the writer.
+//
+//   offset  width  content
+//   0       4      total image length (written last; ignored by the reader)
+//   4       1      kind: 'S' plain, 'P' protected, 'E' error image
+//   5       40     protected only: GUID text enciphered with the password,
+//                  then CRC-16/MODBUS of the plain GUID, low byte first
+//   +0      4      record count (written last)
+//   +4      4      declared field count
+//   +8      4      length L of the field section (below 100 000)
+//   +12     L      descriptors "qualifier.name T[size][~default~extra]", each
+//                  ended by byte 18; byte 20 after the last
+//   then    3+N    optional notes: '*', int16 N, N characters
+//   then           records: one length code per declared field, then the
+//                  non-empty values in field order (String and BLOB kinds:
+//                  int32 length and the bytes)
+//
+// All integers little-endian. In the protected form everything after the
+// field section is enciphered with the plain GUID text as key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace table_image {
+
+inline constexpr uint8_t kDescEnd = 18;
+inline constexpr uint8_t kSectionEnd = 20;
+inline constexpr int32_t kMaxSectionLength = 100000;
+inline constexpr int32_t kMaxStringLength = 8191;
+inline constexpr int64_t kMaxBlobLength = (int64_t{1} << 30) - 1;
+
+// Half to even, as the progress figures are rounded.
+inline int RoundPercent(int64_t done, int64_t total) {
+  int64_t num = done * 100, q = num / total, r = num % total;
+  if (2 * r > total || (2 * r == total && (q & 1))) ++q;
+  return static_cast<int>(q);
+}
+
+}  // namespace table_image

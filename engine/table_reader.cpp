@@ -1,0 +1,267 @@
+// Reading the table image (layout in table_image.h). Every length read is
+// checked against the bytes that remain before anything is copied.
+#include <algorithm>
+#include <cstring>
+
+#include "DunorConst.h"
+#include "DunorCursor.h"
+#include "sapphire.h"
+#include "slot_access.h"
+#include "table_image.h"
+
+using namespace table_image;
+
+bool TDunorCursor::ParseFieldSection(std::string& error) {
+  error.clear();
+  fields_.clear();
+  recordSize_ = 0;
+  AutoIncFieldName.clear();
+  AutoIncField = nullptr;
+  const std::string_view section = FieldSection;
+  size_t pos = 0;
+  for (int32_t round = 0; round < DeclaredFieldCount; ++round) {
+    if (pos >= section.size()) break;
+    size_t end = section.find(static_cast<char>(kDescEnd), pos);
+    if (end == std::string_view::npos || end == pos) {
+      error = DunorConst::SFieldSectionError;
+      return false;
+    }
+    std::string_view d = section.substr(pos, end - pos);
+    pos = end + 1;
+
+    TDunorField f;
+    size_t blank = d.find(' ');
+    std::string_view head;
+    char letter;
+    size_t letterPos;
+    if (blank == std::string_view::npos) {
+      letterPos = 0;
+    } else {
+      if (blank + 1 >= d.size()) { error = DunorConst::SBufferCorruption; return false; }
+      head = d.substr(0, blank);
+      letterPos = blank + 1;
+    }
+    letter = d[letterPos];
+    if (size_t dot = head.find('.'); dot != std::string_view::npos) {
+      f.Qualifier = std::string(head.substr(0, dot));
+      f.FieldName = std::string(head.substr(dot + 1));
+    } else {
+      f.Qualifier = "XXX";
+      f.FieldName = std::string(head);
+    }
+    size_t tilde = d.find('~');
+    if (tilde != std::string_view::npos) {
+      std::string_view r = d.substr(tilde + 1);
+      if (size_t t2 = r.find('~'); t2 != std::string_view::npos) {
+        f.DefaultValue = std::string(r.substr(0, t2));
+        f.Extra = std::string(r.substr(t2 + 1));
+      } else {
+        f.Extra = std::string(r);
+      }
+    }
+    static const struct { char letter; uint8_t type; } kLetters[] = {
+        {'l', dtSmallInt}, {'i', dtInteger}, {'e', dtInt64}, {'b', dtBoolean}, {'f', dtDouble},
+        {'c', dtCurrency}, {'d', dtDate},    {'v', dtTime},  {'t', dtDateTime}, {'a', dtAutoInc},
+        {'s', dtString},   {'o', dtBLOB},    {'m', dtMemo},  {'r', dtFmtMemo},  {'g', dtGraphic},
+    };
+    const auto* known = std::find_if(std::begin(kLetters), std::end(kLetters), [&](auto& k) { return k.letter == letter; });
+    if (known != std::end(kLetters)) {
+      f.FieldType = known->type;
+      if (f.FieldType == dtString) {
+        if (letterPos + 1 == d.size()) {
+          f.Size = 100;
+        } else {
+          std::string_view digits = d.substr(letterPos + 1, (tilde == std::string_view::npos ? d.size() : tilde) - letterPos - 1);
+          int64_t value = 0;
+          bool ok = !digits.empty() && digits.size() <= 6;
+          for (char c : digits) {
+            if (c < '0' || c > '9') { ok = false; break; }
+            value = value * 10 + (c - '0');
+          }
+          if (!ok || value > 65535) { error = DunorConst::SBufferCorruption; return false; }
+          f.Size = static_cast<uint16_t>(value);
+        }
+      }
+      f.DataSize = SlotWidth(f.FieldType, f.Size);
+      f.Alignment = std::string_view("acefil").find(letter) != std::string_view::npos ? 1 : 0;
+    } else {
+      auto c = static_cast<unsigned char>(letter);
+      if (c < 48) { error = DunorConst::SBufferCorruption; return false; }
+      f.FieldType = dtSmallStr;
+      // Sizes above 35 come only from foreign writers; the slot still fits.
+      f.Size = static_cast<uint16_t>(c <= '9' ? c - 48 : c - 55);
+      f.DataSize = static_cast<uint16_t>(f.Size + 1);
+      f.Alignment = 0;
+    }
+    ApplyParsedField(std::move(f));
+  }
+  return true;
+}
+
+bool TDunorCursor::ReadHeader(rtl::TMemoryStream& s, std::string& error, int32_t& recordCount) {
+  error.clear();
+  Protected = false;
+  recordCount = 0;
+  try {
+    s.ReadValue<int32_t>();
+    uint8_t kind = s.ReadValue<uint8_t>();
+    if (kind == 'E') {
+      std::string text(reinterpret_cast<const char*>(s.Memory() + s.Position()), static_cast<size_t>(s.Remaining()));
+      error = text.substr(0, text.find('\0'));
+      s.SetPosition(s.Size());
+      return false;
+    }
+    if (kind == 'P') {
+      Protected = true;
+    } else if (kind != 'S') {
+      error = DunorConst::SBufferCorruption;
+      return false;
+    }
+    if (Protected) {
+      if (!GuidBlock) GuidBlock.reset(new uint8_t[kGuidBlockSize]);
+      s.ReadBuffer(GuidBlock.get(), kGuidBlockSize);
+      if (!CheckPassword(GuidBlock.get(), Password)) {
+        error = DunorConst::SInvalidPassword;
+        return false;
+      }
+    }
+    recordCount = s.ReadValue<int32_t>();
+    DeclaredFieldCount = s.ReadValue<int32_t>();
+    int32_t length = s.ReadValue<int32_t>();
+    if (length < 0 || length >= kMaxSectionLength || recordCount < 0 || DeclaredFieldCount < 0) {
+      error = DunorConst::SBufferCorruption;
+      return false;
+    }
+    FieldSection.resize(static_cast<size_t>(length));
+    s.ReadBuffer(FieldSection.data(), length);
+  } catch (const rtl::EReadError&) {
+    // A partial open goes on with what was read (the stream is exhausted).
+    error = DunorConst::SBufferCorruption;
+    return PartialOpen;
+  }
+  if (ParseFieldSection(error)) return true;
+  return PartialOpen && error == DunorConst::SBufferCorruption;
+}
+
+bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
+  // The record is parsed with plain pointers over the stream's bytes; the
+  // stream moves once, at the end. Every length is checked against `end`.
+  const int declared = DeclaredFieldCount;
+  const uint8_t* p = s.Memory() + s.Position();
+  const uint8_t* const end = s.Memory() + s.Size();
+  if (s.Remaining() < declared) {
+    error = DunorConst::SUnexpectedEnd;
+    return false;
+  }
+  const uint8_t* map = p;
+  p += declared;
+  TDunorRecord* e = NewEntry();
+  int64_t stored = declared;
+  const int known = std::min(declared, FieldCount());
+  auto fail = [&](std::string message) {
+    error = std::move(message);
+    ReleaseEntry(e);
+    return false;
+  };
+  for (int k = 0; k < known; ++k) {
+    const uint8_t c = map[k];
+    if (c == 0) continue;
+    const TDunorField& f = *fields_[k];
+    const bool referenced = IsReferencedType(f.FieldType);
+    if (referenced ? c != 4 : c > f.DataSize || (f.FieldType == dtSmallStr && c > f.Size))
+      return fail(FormatMessage(DunorConst::SWrongFieldLength, f.FieldName.c_str(), c, RecordCount() + 1));
+    if (end - p < c) return fail(DunorConst::SUnexpectedEnd);
+    uint8_t* slot = e->Values + f.Offset;
+    if (!referenced) {
+      std::memcpy(slot, p, c);
+      p += c;
+      stored += c;
+      continue;
+    }
+    const int32_t n = Load<int32_t>(p);
+    p += 4;
+    if (f.FieldType == dtString ? (n < 0 || n > kMaxStringLength) : (n < 0 || n > kMaxBlobLength))
+      return fail(FormatMessage(f.FieldType == dtString ? DunorConst::SWrongStringLength : DunorConst::SWrongBlobLength,
+                                f.FieldName.c_str(), n, RecordCount() + 1));
+    if (end - p < n) return fail(DunorConst::SUnexpectedEnd);
+    const uint8_t* src = p;
+    p += n;
+    TValueHeap::Handle h;
+    if (f.FieldType == dtString) {
+      // A zero byte inside the text ends it, as it would in memory.
+      const void* nul = std::memchr(src, 0, static_cast<size_t>(n));
+      size_t len = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - src) : static_cast<size_t>(n);
+      h = n == 0 ? heap_.Alloc(kStringHeader + 1) : NewString({reinterpret_cast<const char*>(src), len});
+      if (n == 0) std::memset(heap_.Ptr(h), 0, kStringHeader + 1);
+    } else {
+      h = heap_.Alloc(static_cast<size_t>(n));
+      if (n > 0) std::memcpy(heap_.Ptr(h), src, static_cast<size_t>(n));
+      Store<int32_t>(slot + 4, n);
+    }
+    Store<uint32_t>(slot, h);
+    stored += 4 + n;
+  }
+  // Codes beyond the known descriptors are ignored; their values are not
+  // there, since the writer never writes values for fields it does not know.
+  s.SetPosition(p - s.Memory());
+  error.clear();
+  e->StoredSize = static_cast<int32_t>(std::min<int64_t>(stored, INT32_MAX));
+  records_.push_back(e);
+  return true;
+}
+
+bool TDunorCursor::ReadTable(rtl::TMemoryStream& s, std::string& error) {
+  int32_t n = 0;
+  if (!ReadHeader(s, error, n)) {
+    Clear(true);
+    return false;
+  }
+  // A partial open keeps the first error it met, not the last.
+  std::string firstError = error;
+  try {
+    if (Protected && GuidBlock) {
+      TSapphire& cipher = SessionCipher();
+      cipher.SetKey(std::string_view(reinterpret_cast<const char*>(GuidBlock.get()), 38));
+      cipher.DecryptBuffer(s.Memory() + s.Position(), static_cast<size_t>(s.Remaining()));
+    }
+    const int64_t k = n == 0 ? 3 : DeclaredFieldCount;
+    if (s.Remaining() >= k && s.Remaining() > 0) {
+      if (s.ReadValue<uint8_t>() == '*') {
+        int16_t len = s.ReadValue<int16_t>();
+        if (len < 0) throw rtl::EReadError(DunorConst::SStreamReadError);
+        std::string notes(static_cast<size_t>(len), '\0');
+        s.ReadBuffer(notes.data(), len);
+        Notes = notes.substr(0, notes.find('\0'));
+      } else {
+        s.SetPosition(s.Position() - 1);
+      }
+    }
+    // Every record takes at least its map, so the count cannot claim more
+    // than the bytes allow; and a table without fields has no records.
+    if (DeclaredFieldCount > 0)
+      records_.reserve(static_cast<size_t>(std::min<int64_t>(n, s.Remaining() / DeclaredFieldCount)));
+    else if (n > 0 && firstError.empty())
+      firstError = DunorConst::SBufferCorruption;
+    std::string recordError;
+    int lastPercent = 0;
+    int32_t read = 0;
+    while (DeclaredFieldCount > 0 && s.Remaining() >= DeclaredFieldCount && read < n) {
+      if (!ReadRecord(s, recordError)) break;
+      ++read;
+      if (OnProgress) {
+        int p = RoundPercent(read, n);
+        if (p != lastPercent) { lastPercent = p; OnProgress(p); }
+      }
+    }
+    if (firstError.empty()) firstError = recordError;
+    if (firstError.empty() && read != n) firstError = FormatMessage(DunorConst::SRecordCountMismatch, read, n);
+  } catch (const rtl::EReadError&) {
+    if (firstError.empty()) firstError = DunorConst::SStreamReadError;
+  }
+  error = firstError;
+  bool ok = error.empty();
+  if (ok) RecomputeAutoInc(0);
+  if (PartialOpen) return true;
+  if (!ok) Clear(true);
+  return ok;
+}
