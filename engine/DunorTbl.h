@@ -241,6 +241,8 @@ class TDunorDataset : public TDataSet {
   void ReleaseBuffers();
   void BuildFieldDefs();
   const uint8_t* ReadBuffer(const TField& field) const;
+  // ReadBuffer for a data field, or null when there is no record to read.
+  const uint8_t* DataValues(const TField& field) const;
   uint8_t* WriteBuffer();
   void Decode(const uint8_t* values, const TDunorField& d, const TField& field, TFieldValue& out) const;
   bool FieldValue(const uint8_t* values, const TField& field, TFieldValue& out) const;

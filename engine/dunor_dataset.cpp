@@ -392,17 +392,22 @@ bool TDunorDataset::GetFieldData(const TField& field, TFieldValue& value) const 
     value = calcValues_[i];
     return true;
   }
+  return FieldValue(DataValues(field), field, value);
+}
+
+const uint8_t* TDunorDataset::DataValues(const TField& field) const {
+  // An empty view has no record to read, except in the states that read a
+  // buffer of their own.
   const TDataSetState s = State();
-  if (view_.empty() && s != dsInsert && s != dsFilter && s != dsSetKey) return false;
-  return FieldValue(ReadBuffer(field), field, value);
+  if (view_.empty() && s != dsInsert && s != dsFilter && s != dsSetKey) return nullptr;
+  return ReadBuffer(field);
 }
 
 bool TDunorDataset::GetFieldText(const TField& field, std::string& utf8) const {
   if (!cursor_ || field.FieldKind() != fkData) return false;
   const TDunorField* d = Descriptor(field);
   if (!d || (d->FieldType != dtString && d->FieldType != dtSmallStr)) return false;
-  const TDataSetState s = State();
-  const uint8_t* values = view_.empty() && s != dsInsert && s != dsFilter && s != dsSetKey ? nullptr : ReadBuffer(field);
+  const uint8_t* values = DataValues(field);
   if (!values) {
     utf8.clear();
     return true;
@@ -418,8 +423,7 @@ bool TDunorDataset::GetFieldNumber(const TField& field, int64_t* whole, double* 
   if (!cursor_ || field.FieldKind() != fkData) return false;
   const TDunorField* d = Descriptor(field);
   if (!d) return false;
-  const TDataSetState s = State();
-  const uint8_t* values = view_.empty() && s != dsInsert && s != dsFilter && s != dsSetKey ? nullptr : ReadBuffer(field);
+  const uint8_t* values = DataValues(field);
   const uint8_t* slot = values ? values + d->Offset : nullptr;
   switch (d->FieldType) {
     case dtSmallInt: if (!whole) return false; *whole = slot ? Load<int16_t>(slot) : 0; return true;
