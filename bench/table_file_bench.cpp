@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "DunorCursor.h"
-#include "DunorOrder.h"
+#include "table/DunorCursor.h"
+#include "order/DunorOrder.h"
 #include "DunorTbl.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "DunorConst.h"
-#include "DunorCursor.h"
-#include "DunorDatabase.h"
-#include "DunorOrder.h"
-#include "DunorParser.h"
-#include "DunorSession.h"
+#include "table/DunorCursor.h"
+#include "component/DunorDatabase.h"
+#include "order/DunorOrder.h"
+#include "filter/DunorParser.h"
+#include "component/DunorSession.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 

@@ -1,6 +1,6 @@
 #include "session_prompt.h"
 
-#include "DunorSession.h"
+#include "component/DunorSession.h"
 #include "dialog_service.h"
 
 void InstallPasswordPrompt() {

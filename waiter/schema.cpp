@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "DunorCursor.h"
+#include "table/DunorCursor.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 

@@ -14,7 +14,7 @@ namespace schema {
 
 struct FieldSpec {
   const char* name;
-  uint8_t type;   // engine type code (DunorCursor.h)
+  uint8_t type;   // engine type code (table/DunorCursor.h)
   uint16_t size;  // characters, for texts
 };
 

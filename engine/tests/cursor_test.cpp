@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "DunorConst.h"
-#include "DunorCursor.h"
+#include "table/DunorCursor.h"
 #include "test_util.h"
 #include "rtl/cp1251.h"
 #include "rtl/format_settings.h"

@@ -9,7 +9,7 @@
 #include "rtl/datetime.h"
 #include "rtl/format_settings.h"
 #include "test_util.h"
-#include "unicod.h"
+#include "component/unicod.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DunorConst.h"
-#include "DunorMask.h"
+#include "filter/DunorMask.h"
 #include "rtl/cp1251.h"
 
 namespace {

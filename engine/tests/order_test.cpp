@@ -1,4 +1,4 @@
-#include "DunorOrder.h"
+#include "order/DunorOrder.h"
 
 #include <gtest/gtest.h>
 

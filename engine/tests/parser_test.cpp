@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "DunorConst.h"
-#include "DunorParser.h"
+#include "filter/DunorParser.h"
 #include "rtl/cp1251.h"
 #include "rtl/format_settings.h"
 

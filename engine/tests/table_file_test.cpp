@@ -7,7 +7,7 @@
 #include <random>
 
 #include "DunorConst.h"
-#include "DunorCursor.h"
+#include "table/DunorCursor.h"
 #include "rtl/cp1251.h"
 #include "test_util.h"
 

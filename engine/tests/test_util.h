@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DunorCursor.h"
+#include "table/DunorCursor.h"
 #include "db/DataSet.h"
 #include <functional>
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "DunorConst.h"
-#include "DunorCursor.h"
-#include "DunorOrder.h"
+#include "table/DunorCursor.h"
+#include "order/DunorOrder.h"
 #include "DunorTbl.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"

@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "DunorSession.h"
+#include "component/DunorSession.h"
 #include "DunorTbl.h"
 #include "recording_dialogs.h"
 #include "session_prompt.h"

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "DunorConst.h"
-#include "DunorDatabase.h"
-#include "DunorSession.h"
+#include "component/DunorDatabase.h"
+#include "component/DunorSession.h"
 #include "rtl/cp1251.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "DunorCursor.h"
+#include "table/DunorCursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "DunorConst.h"
-#include "slot_access.h"
+#include "table/slot_access.h"
 #include "rtl/big_alloc.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"

@@ -5,9 +5,9 @@
 
 #include "DunorConst.h"
 #include "DunorTbl.h"
-#include "dunor_master_link.h"
+#include "component/dunor_master_link.h"
 #include "rtl/cp1251.h"
-#include "slot_access.h"
+#include "table/slot_access.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DunorMask.h"
+#include "filter/DunorMask.h"
 
 #include "DunorConst.h"
 #include "rtl/cp1251.h"

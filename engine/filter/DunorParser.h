@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DunorMask.h"
+#include "filter/DunorMask.h"
 
 // The database error of the filter language; the message carries no
 // component name.

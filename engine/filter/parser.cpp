@@ -1,4 +1,4 @@
-#include "DunorParser.h"
+#include "filter/DunorParser.h"
 
 #include <array>
 

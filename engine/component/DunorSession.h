@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sapphire.h"
+#include "table/sapphire.h"
 
 class TDunorDatabase;
 

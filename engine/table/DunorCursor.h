@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "rtl/memory_stream.h"
-#include "value_heap.h"
+#include "table/value_heap.h"
 
 enum TDunorFieldType : uint8_t {
   dtUnknown, dtSmallInt, dtInteger, dtInt64, dtBoolean, dtDouble, dtCurrency, dtDate, dtTime,

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "DunorConst.h"
-#include "DunorCursor.h"
-#include "sapphire.h"
-#include "slot_access.h"
-#include "table_image.h"
+#include "table/DunorCursor.h"
+#include "table/sapphire.h"
+#include "table/slot_access.h"
+#include "table/table_image.h"
 
 using namespace table_image;
 

@@ -1,4 +1,4 @@
-#include "value_heap.h"
+#include "table/value_heap.h"
 
 #include <algorithm>
 #include <new>

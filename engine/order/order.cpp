@@ -1,5 +1,5 @@
-#include "DunorOrder.h"
-#include "slot_access.h"
+#include "order/DunorOrder.h"
+#include "table/slot_access.h"
 
 #include <algorithm>
 #include <array>

@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "DunorConst.h"
-#include "DunorCursor.h"
+#include "table/DunorCursor.h"
 #include "rtl/guid.h"
-#include "sapphire.h"
-#include "slot_access.h"
-#include "table_image.h"
+#include "table/sapphire.h"
+#include "table/slot_access.h"
+#include "table/table_image.h"
 
 using namespace table_image;
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "DunorConst.h"
-#include "DunorMask.h"
-#include "DunorOrder.h"
-#include "DunorParser.h"
+#include "filter/DunorMask.h"
+#include "order/DunorOrder.h"
+#include "filter/DunorParser.h"
 #include "DunorTbl.h"
 #include "rtl/cp1251.h"
 

@@ -1,4 +1,4 @@
-#include "unicod.h"
+#include "component/unicod.h"
 
 #include "rtl/datetime.h"
 

@@ -1,8 +1,8 @@
 // TDunorDatabase: driver templates, the path rule, and the tables it knows.
 #include <algorithm>
 
-#include "DunorDatabase.h"
-#include "DunorSession.h"
+#include "component/DunorDatabase.h"
+#include "component/DunorSession.h"
 #include "DunorTbl.h"
 
 namespace {

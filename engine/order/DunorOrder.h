@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DunorCursor.h"
+#include "table/DunorCursor.h"
 
 using TKeyFieldList = std::vector<TDunorField*>;
 

@@ -4,7 +4,7 @@
 
 #include "DunorConst.h"
 #include "DunorTbl.h"
-#include "dunor_master_link.h"
+#include "component/dunor_master_link.h"
 #include "rtl/cp1251.h"
 #include "rtl/numconv.h"
 

@@ -7,7 +7,7 @@
 #include "DunorTbl.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
-#include "unicod.h"
+#include "component/unicod.h"
 
 void TDunorDataset::RaisePending(bool notify) {
   if (pending_++ == 0 && notify && OnNeedToSaveChange) OnNeedToSaveChange(*this);
