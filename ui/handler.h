@@ -31,6 +31,15 @@ bool RunHandler(F&& body) {
   }
 }
 
+// A slot for connect() that runs `body` under RunHandler, so an error ends
+// the slot with the error box instead of unwinding through Qt's own code.
+//
+//   connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+template <class F>
+auto Guarded(F body) {
+  return [body = std::move(body)](auto&&...) { RunHandler(body); };
+}
+
 using HandlerCleanupId = int;
 
 // Registers a cleanup; the id removes it again. Ids are never reused.

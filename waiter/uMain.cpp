@@ -5,6 +5,14 @@
 #include <QMenuBar>
 #include <QPainter>
 
+#include "dialog_service.h"
+#include "order_lines.h"
+#include "printouts.h"
+#include "shift.h"
+#include "station_messages.h"
+#include "uCodeGarc.h"
+#include "uStolDetal.h"
+
 namespace {
 
 struct PanelSpec {
@@ -59,13 +67,10 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   tSmena.SetTableName("smena.d");
   tOper.SetTableName("oper.d");
   tGarc.SetTableName("garc.d");
+  tZal.OnFilterRecord = [this](TDataSet& d, bool& accept) { tZalFilterRecord(d, accept); };
+  tMenu.OnFilterRecord = [this](TDataSet& d, bool& accept) { tMenuFilterRecord(d, accept); };
   for (TDunorTable* t : {&tMenu, &tZal, &tSmena, &tOper, &tGarc}) t->Open();
-  rTab.FieldDefs.Add("name", ftString, 60);
-  rTab.FieldDefs.Add("kol", ftInteger);
-  rTab.FieldDefs.Add("price", ftFloat);
-  rTab.FieldDefs.Add("summ", ftFloat);
-  rTab.FieldDefs.Add("type", ftString, 20);
-  rTab.FieldDefs.Add("menuid", ftInteger);
+  waiter::DefineDayReport(rTab);
   rTab.Open();
   fRep.AddDataSet(frZal);
   fRep.AddDataSet(fDayRep);
@@ -81,8 +86,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   ops->setObjectName("N1");
   N2 = ops->addAction(QStringLiteral("Закрыть смену"));
   N2->setObjectName("N2");
-  // Closing the shift arrives with the day report.
-  N2->setEnabled(false);
+  connect(N2, &QAction::triggered, this, Guarded([this] { N2Click(); }));
 
   BuildHall();
   FormCreate();
@@ -125,7 +129,7 @@ void TfMain::BuildHall() {
         " font-weight: bold; font-size: 11px; padding-bottom: 14px; }"
         "QPushButton:pressed { background-color: #000060; }");
     panel->setProperty("tableNumber", spec.number);
-    connect(panel, &QPushButton::clicked, this, &TfMain::p1Click);
+    connect(panel, &QPushButton::clicked, this, Guarded([this, panel] { p1Click(panel); }));
 
     auto* label = new QLabel(panel);
     label->setObjectName(spec.label);
@@ -161,9 +165,48 @@ void TfMain::ShowName(const std::string& value) {
   if (QLabel* label = NameLabel(StolNo)) label->setText(QString::fromStdString(value));
 }
 
-void TfMain::p1Click() {
-  auto* panel = qobject_cast<QPushButton*>(sender());
+void TfMain::p1Click(QObject* Sender) {
+  auto* panel = qobject_cast<QPushButton*>(Sender);
   if (!panel) return;
   StolNo = panel->property("tableNumber").toInt();
   emit TableChosen(StolNo);
+  SignIn();
+}
+
+void TfMain::SignIn() {
+  TfCodeGarc prompt(this);
+  // Closing the prompt signs nobody in.
+  if (prompt.exec() != QDialog::Accepted) return;
+  GarcCode = prompt.Code();
+  std::optional<std::string> name = waiter::FindWaiter(tGarc, GarcCode);
+  if (!name) {
+    Dialogs().Message(QString::fromStdString(waiter::msg::NoWaiter()));
+    return;
+  }
+  GarcName = *name;
+  tZal.SetFiltered(true);
+  TfStolDetal table(*this);
+  table.setWindowTitle(QString::fromStdString(waiter::msg::TableCaption(StolNo, GarcName)));
+  table.exec();
+}
+
+void TfMain::tZalFilterRecord(TDataSet& dataSet, bool& accept) {
+  accept = waiter::LineBelongs(dataSet.FieldByName("stol")->AsInteger(), dataSet.FieldByName("type")->AsString(),
+                               StolNo, KuhOnly);
+}
+
+void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {
+  accept = waiter::NameMatches(dataSet.FieldByName("name")->AsString(), FindText);
+}
+
+void TfMain::N2Click() {
+  if (waiter::HasOpenLines(tZal)) {
+    Dialogs().Message(QString::fromStdString(waiter::msg::OpenLinesLeft()));
+    return;
+  }
+  if (!Dialogs().Confirm(QString::fromStdString(waiter::msg::ConfirmCloseShift()))) return;
+  const waiter::CategorySums sums = waiter::FillDayReport(tMenu, tSmena, rTab);
+  // The journal is written only once the report is printed.
+  waiter::PrintDayReport(fRep, waiter::Now(), GarcName, sums);
+  waiter::CloseShift(tSmena, tOper);
 }

@@ -28,13 +28,21 @@ class TfMain : public QMainWindow {
 
   // The label of table StolNo shows `value`; nothing for an unknown number.
   void ShowName(const std::string& value);
+  // The click on any of the 17 panels: StolNo, then the sign-in.
+  void p1Click(QObject* Sender);
+  // The sign-in after a panel click: the code prompt, then the table window.
+  void SignIn();
+  // "Операции" → "Закрыть смену".
+  void N2Click();
+  void tZalFilterRecord(TDataSet& dataSet, bool& accept);
+  void tMenuFilterRecord(TDataSet& dataSet, bool& accept);
   QPushButton* Panel(int tableNumber) const;
   QLabel* NameLabel(int tableNumber) const;
 
   // Run state.
   int StolNo = 0;
   std::string GarcName;
-  std::string GarcCode;
+  std::string GarcCode;  // the code typed at the last sign-in
   std::string FindText;
   bool KuhOnly = false;
 
@@ -47,11 +55,8 @@ class TfMain : public QMainWindow {
   QAction* N2 = nullptr;
 
  signals:
-  // After a panel click stored StolNo; the sign-in listens here.
+  // After a panel click stored StolNo, before the sign-in.
   void TableChosen(int tableNumber);
-
- private slots:
-  void p1Click();
 
  private:
   void FormCreate();

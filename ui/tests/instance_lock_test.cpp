@@ -1,8 +1,3 @@
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 
 #include <QProcess>
@@ -10,52 +5,7 @@
 #include <QtTest>
 
 #include "instance_lock.h"
-
-namespace {
-
-// A child process that tries the lock, reports '1' (held) or '0' through a
-// pipe, and then waits until it is killed. Only async-signal-safe calls run in
-// the child: the lock's path was built before the fork.
-class Child {
- public:
-  explicit Child(InstanceLock& lock) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const char r = lock.Acquire() ? '1' : '0';
-      (void)::write(fds[1], &r, 1);
-      for (;;) ::pause();
-    }
-    ::close(fds[1]);
-    char r = '?';
-    if (pid_ > 0 && ::read(fds[0], &r, 1) == 1) held_ = r == '1';
-    ::close(fds[0]);
-  }
-  ~Child() { Kill(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  bool Held() const { return held_; }
-
-  // Ends the child the hard way, as a crash would, and reaps it.
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
-
-}  // namespace
+#include "lock_child.h"
 
 class InstanceLockTest : public QObject {
   Q_OBJECT
@@ -100,14 +50,14 @@ class InstanceLockTest : public QObject {
     InstanceLock mine("Davudoru", dir_.path().toStdString());
     QVERIFY(mine.Acquire());
     InstanceLock theirs("Davudoru", dir_.path().toStdString());
-    Child child(theirs);
+    LockChild child(theirs);
     QVERIFY(child.Started());
     QVERIFY(!child.Held());
   }
 
   void LockIsFreedWhenTheHolderDies() {
     InstanceLock theirs("Davudoru", dir_.path().toStdString());
-    Child child(theirs);
+    LockChild child(theirs);
     QVERIFY(child.Started());
     QVERIFY(child.Held());
     InstanceLock mine("Davudoru", dir_.path().toStdString());

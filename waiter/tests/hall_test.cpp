@@ -1,15 +1,14 @@
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "lock_child.h"
+#include "modal_script.h"
 #include "recording_dialogs.h"
 #include "schema.h"
 #include "handler.h"
 #include "station.h"
+#include "uCodeGarc.h"
 
 class HallTest : public QObject {
   Q_OBJECT
@@ -72,12 +71,17 @@ class HallTest : public QObject {
     window.show();
     int chosen = 0;
     connect(&window, &TfMain::TableChosen, [&](int n) { chosen = n; });
+    // The sign-in that follows each click is left with the prompt's close button.
+    ModalScript script;
+    auto closePrompt = [](TfCodeGarc* prompt) { prompt->reject(); };
+    script.On<TfCodeGarc>(closePrompt).On<TfCodeGarc>(closePrompt);
     QTest::mouseClick(window.Panel(33), Qt::LeftButton);
     QCOMPARE(window.StolNo, 33);
     QCOMPARE(chosen, 33);
     window.ShowName("Анна");
     QCOMPARE(window.findChild<QLabel*>("Label5")->text(), QString("Анна"));
     QTest::mouseClick(window.Panel(11), Qt::LeftButton);
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
     window.ShowName("Борис");
     QCOMPARE(window.findChild<QLabel*>("Label17")->text(), QString("Борис"));
     window.StolNo = 5;  // no such table: nothing changes
@@ -125,19 +129,9 @@ class HallTest : public QObject {
   }
 
   void aSecondStationIsRefusedUntilTheFirstDies() {
-    int ready[2];
-    QVERIFY(pipe(ready) == 0);
-    pid_t child = fork();
-    if (child == 0) {
-      InstanceLock first("Davudoru", ".");
-      char ok = first.Acquire() ? '1' : '0';
-      if (write(ready[1], &ok, 1) != 1) _exit(2);
-      pause();
-      _exit(0);
-    }
-    char ok = 0;
-    QCOMPARE(read(ready[0], &ok, 1), ssize_t{1});
-    QCOMPARE(ok, '1');
+    InstanceLock theirs("Davudoru", ".");
+    LockChild child(theirs);
+    QVERIFY(child.Held());
     RecordingDialogService dialogs;
     ScopedDialogService use(dialogs);
     {
@@ -145,13 +139,10 @@ class HallTest : public QObject {
       QVERIFY(!StartStation(lock));
       QCOMPARE(dialogs.Texts(DialogKind::Message), QStringList{"Программа уже запущена"});
     }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    child.Kill();
     InstanceLock lock("Davudoru", ".");
     QVERIFY(StartStation(lock) != nullptr);
     QVERIFY(lock.Held());
-    close(ready[0]);
-    close(ready[1]);
   }
 
  private:

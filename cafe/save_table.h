@@ -1,0 +1,28 @@
+// Saving a table the programs changed, with a message a cafe can act on.
+//
+//   SaveTable(tZal, "zal.d", "Строка заказа не добавлена.");
+//
+// throws, when the file cannot be written:
+//   Не удалось сохранить файл «zal.d»: Cannot write file "zal.d": Permission denied.
+//   Строка заказа не добавлена.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class TDunorDataset;
+
+// A save that failed; what() is the whole message in UTF-8.
+class ESaveFailed : public std::runtime_error {
+ public:
+  ESaveFailed(std::string file, const std::string& message) : std::runtime_error(message), file_(std::move(file)) {}
+  const std::string& File() const { return file_; }
+
+ private:
+  std::string file_;
+};
+
+// SaveToFile(file); a failure throws ESaveFailed naming the file, the
+// engine's reason (without the component's name) and `consequence`: what
+// the user should know about the data (where the lines are now).
+void SaveTable(TDunorDataset& table, const std::string& file, const std::string& consequence);

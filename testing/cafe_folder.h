@@ -1,0 +1,92 @@
+// A fresh cafe folder for one test: the nine table files (with the demo
+// menu and waiters, codes 111, 222, 333) and the report templates, made the
+// way `dunor init --demo` makes them, in a new folder under the system's
+// temporary folder. It is the working folder while the object lives; the
+// folder and everything in it are removed afterwards.
+//
+//   CafeFolder cafe;                 // cwd is now the cafe
+//   TDunorTable zal("tZal");
+//   OpenTable(zal, "zal.d");
+//
+// Qt-free: GoogleTest and QtTest tests both use it.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "DunorTbl.h"
+#include "schema.h"
+
+class CafeFolder {
+ public:
+  explicit CafeFolder(bool demo = true) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "garc-cafe-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+    path_ = pattern;
+    const std::string error = schema::CreateDataFolder(path_.string(), demo, GARC_TEMPLATES_DIR);
+    if (!error.empty()) throw std::runtime_error(error);
+    previous_ = fs::current_path();
+    fs::current_path(path_);
+  }
+  ~CafeFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+    // A file a test made unwritable may be a folder by now.
+    std::filesystem::remove_all(path_, ec);
+  }
+  CafeFolder(const CafeFolder&) = delete;
+  CafeFolder& operator=(const CafeFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// Opens `table` on a table file of the working folder.
+inline void OpenTable(TDunorTable& table, const std::string& file) {
+  table.SetTableName(file);
+  table.Open();
+}
+
+inline std::string FileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Makes the next save of `file` fail, as a full disk or a locked file would:
+// the file becomes a folder, which nothing can be renamed over. Its bytes
+// come back with Restore(), so a test can then save again.
+class UnwritableFile {
+ public:
+  explicit UnwritableFile(std::string file) : file_(std::move(file)), bytes_(FileBytes(file_)) {
+    std::filesystem::remove(file_);
+    std::filesystem::create_directory(file_);
+  }
+  ~UnwritableFile() { Restore(); }
+  UnwritableFile(const UnwritableFile&) = delete;
+  UnwritableFile& operator=(const UnwritableFile&) = delete;
+
+  void Restore() {
+    if (restored_) return;
+    restored_ = true;
+    std::error_code ec;
+    std::filesystem::remove_all(file_, ec);
+    std::ofstream(file_, std::ios::binary) << bytes_;
+  }
+  // The bytes the file held before.
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::string file_;
+  std::string bytes_;
+  bool restored_ = false;
+};

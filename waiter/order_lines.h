@@ -1,0 +1,91 @@
+// What the waiter station decides and computes about order lines, without
+// windows: signing in by code, the menu search, the table's filter, the sums
+// by category, entering and deleting a line and settling a table. The
+// windows call these and tests drive them directly.
+//
+// Every function that changes tables saves them before it returns. When a
+// save fails it puts back in memory exactly what it changed (never through
+// CancelChanges) and throws ESaveFailed (save_table.h) naming the file, the
+// reason and where the lines are now.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DunorTbl.h"
+
+namespace waiter {
+
+inline constexpr const char* kBar = "БАР";
+inline constexpr const char* kKitchen = "КУХНЯ";
+inline constexpr const char* kOther = "ПРОЧЕЕ";
+
+// The ten fields of an order line, in file order.
+const std::vector<std::string>& LineFieldNames();
+using LineValues = std::vector<TFieldValue>;
+// The current record's ten values.
+LineValues ReadLine(const TDataSet& lines);
+// Appends and posts a line with these values.
+void AppendLine(TDataSet& lines, const LineValues& values);
+// Every line of the view, from the first.
+std::vector<LineValues> ReadLines(TDataSet& lines);
+// Deletes the records of `bookmarks`, the last first (taking back appends).
+void DeleteRecords(TDataSet& table, const std::vector<TBookmark>& bookmarks);
+
+// One reading of the clock for everything a handler stamps.
+struct Moment {
+  double dateTime = 0;  // day number * 86 400 000 + milliseconds
+  int32_t day = 0;      // what a date field stores
+  std::string date;     // short date format
+  std::string time;     // long time format
+};
+Moment Now();
+Moment MomentAt(double dateTime);
+
+// The name of the first waiter, in table order, whose code is exactly `code`
+// (letter case counts); nothing for an empty code or no match.
+std::optional<std::string> FindWaiter(TDataSet& garc, const std::string& code);
+
+// True when the menu item called `name` contains `findText` in any letter
+// case (code page rules, so Cyrillic matches too); an empty text matches all.
+bool NameMatches(const std::string& name, const std::string& findText);
+
+// The table window's filter: lines of table `stolNo`, and with `kitchenOnly`
+// only those of the kitchen category.
+bool LineBelongs(int stol, const std::string& type, int stolNo, bool kitchenOnly);
+
+struct CategorySums {
+  double bar = 0, kitchen = 0, other = 0;
+  double total = 0;  // every line, whatever its category
+  // Adds `summ` to the sum of `type` when it is exactly one of the three.
+  void Add(const std::string& type, double summ);
+};
+// Sums `summ` of the view's lines, from its first to its last; the view is
+// left on its last line.
+CategorySums SumLines(TDataSet& lines);
+
+// The general number format with the regional decimal separator: 0, 7.5,
+// 250.5, up to 15 significant digits.
+std::string NumberText(double value);
+// NumberText and " р.".
+std::string MoneyText(double value);
+
+// Stores a line of `kol` portions of `menu`'s current item for table `stol`,
+// entered by `garc`, and saves "zal.d". Refuses (std::runtime_error) when the
+// menu view is empty: the search found no item.
+void AddOrderLine(TDunorDataset& zal, TDataSet& menu, int stol, const std::string& garc, int kol, const Moment& now);
+
+// Deletes `zal`'s current line and saves "zal.d". On an empty view the
+// framework's own error is raised and nothing changes.
+void DeleteOrderLine(TDunorDataset& zal);
+
+// Moves every line of `zal`'s view to `smena`, stamped with `now`, and
+// removes them from `zal`. "smena.d" is saved before "zal.d": an interrupted
+// settlement can leave a line in both files, never in neither.
+void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now);
+
+// True when the table holds any line, whatever its view shows.
+bool HasOpenLines(const TDunorDataset& zal);
+
+}  // namespace waiter

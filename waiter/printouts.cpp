@@ -1,0 +1,52 @@
+#include "printouts.h"
+
+#include <utility>
+#include <vector>
+
+namespace waiter {
+
+namespace {
+
+using Objects = std::vector<std::pair<const char*, std::string>>;
+
+report::PrintResult Print(TfrReport& rep, const char* templateFile, const Objects& objects, int copies) {
+  rep.LoadFromFile(templateFile);
+  for (const auto& [name, text] : objects) rep.FindObject(name).SetMemo(text);
+  rep.PrepareReport();
+  return rep.PrintPreparedReport("1", copies, false);
+}
+
+}  // namespace
+
+report::PrintResult PrintKitchenTicket(TfrReport& rep, const Moment& now, const std::string& garc, int stol) {
+  return Print(rep, "zakkuh.frf",
+               {{"date", now.date}, {"time", now.time}, {"garc", garc}, {"stol", std::to_string(stol)}}, 1);
+}
+
+report::PrintResult PrintBill(TfrReport& rep, const Moment& now, const std::string& garc, int stol,
+                              const CategorySums& sums) {
+  return Print(rep, "check.frf",
+               {{"date", now.date},
+                {"time", now.time},
+                {"garc", garc},
+                {"stol", std::to_string(stol)},
+                {"summkuh", MoneyText(sums.kitchen)},
+                {"summbar", MoneyText(sums.bar)},
+                {"summpr", MoneyText(sums.other)},
+                {"summit", MoneyText(sums.total)}},
+               2);
+}
+
+report::PrintResult PrintDayReport(TfrReport& rep, const Moment& now, const std::string& garc,
+                                   const CategorySums& sums) {
+  return Print(rep, "dayrep.frf",
+               {{"date", now.date + " " + now.time},
+                {"kuh", NumberText(sums.kitchen)},
+                {"bar", NumberText(sums.bar)},
+                {"usl", NumberText(sums.other)},
+                {"vsego", NumberText(sums.total)},
+                {"garc", garc}},
+               1);
+}
+
+}  // namespace waiter

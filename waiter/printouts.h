@@ -1,0 +1,28 @@
+// The station's three printouts: the kitchen ticket ("zakkuh.frf"), the bill
+// ("check.frf") and the day report ("dayrep.frf"). Each loads its template
+// from the working folder, writes its named text objects, prepares the
+// report over the data sets added to `rep` and prints page 1. Every failure
+// (a missing or broken template, a missing object, the printer) throws the
+// report's error naming the file or object, before any table changes.
+#pragma once
+
+#include <string>
+
+#include "fr_report.h"
+#include "order_lines.h"
+
+namespace waiter {
+
+// "date", "time", "garc", "stol"; one copy.
+report::PrintResult PrintKitchenTicket(TfrReport& rep, const Moment& now, const std::string& garc, int stol);
+
+// "date", "time", "garc", "stol", "summkuh", "summbar", "summpr", "summit"
+// (the sums with " р."; "summit" the total of every line); two copies.
+report::PrintResult PrintBill(TfrReport& rep, const Moment& now, const std::string& garc, int stol,
+                              const CategorySums& sums);
+
+// "date" (date, a blank, time), "kuh", "bar", "usl", "vsego", "garc"; one copy.
+report::PrintResult PrintDayReport(TfrReport& rep, const Moment& now, const std::string& garc,
+                                   const CategorySums& sums);
+
+}  // namespace waiter

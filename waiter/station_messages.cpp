@@ -1,0 +1,21 @@
+#include "station_messages.h"
+
+namespace waiter::msg {
+
+std::string NoWaiter() { return "Не выбран официант !!!"; }
+std::string TableCaption(int stolNo, const std::string& garcName) {
+  return "Стол №" + std::to_string(stolNo) + " " + garcName;
+}
+
+std::string ConfirmDeleteLine() { return "Удалить строку ?"; }
+std::string NoItemChosen() { return "Не выбрано блюдо: поиск не нашёл в меню ни одного блюда. Строка не добавлена."; }
+
+std::string OpenLinesLeft() { return "Еще все клиенты не расчитались! Смену закрыть невозможно !"; }
+std::string ConfirmCloseShift() { return "Закрыть смену ?"; }
+
+std::string LineNotAdded() { return "Строка заказа не добавлена."; }
+std::string LineNotDeleted() { return "Строка заказа не удалена."; }
+std::string TableNotSettled() { return "Расчет не проведен: строки заказа остались на столе."; }
+std::string ShiftNotClosed() { return "Смена не закрыта: проданные строки остались в смене."; }
+
+}  // namespace waiter::msg

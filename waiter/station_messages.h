@@ -1,0 +1,26 @@
+// Every text the waiter station shows, in one place (UTF-8).
+#pragma once
+
+#include <string>
+
+namespace waiter::msg {
+
+// Sign-in found nobody for the typed code.
+std::string NoWaiter();
+// The table window's caption: "Стол №12 Анна".
+std::string TableCaption(int stolNo, const std::string& garcName);
+
+std::string ConfirmDeleteLine();
+// "Внести" while the search shows no menu item.
+std::string NoItemChosen();
+
+std::string OpenLinesLeft();
+std::string ConfirmCloseShift();
+
+// What a failed save means for the lines, after the file and the reason.
+std::string LineNotAdded();
+std::string LineNotDeleted();
+std::string TableNotSettled();
+std::string ShiftNotClosed();
+
+}  // namespace waiter::msg

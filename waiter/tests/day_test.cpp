@@ -1,0 +1,316 @@
+// A waiter's day through the station's windows, from a fresh demo cafe:
+// signing in at a table, entering lines, the kitchen ticket, the bill and the
+// shift close, each step read back from the table files.
+#include <QDir>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "cafe_folder.h"
+#include "keyboard.h"
+#include "modal_script.h"
+#include "recording_dialogs.h"
+#include "rtl/format_settings.h"
+#include "uCodeGarc.h"
+#include "uMain.h"
+#include "uStolDetal.h"
+#include "uZakazDetal.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// "stol bname kol summ type garc" of every line a table file holds.
+QStringList FileLines(const std::string& file) {
+  TDunorTable t;
+  OpenTable(t, file);
+  QStringList out;
+  for (t.First(); !t.Eof(); t.Next())
+    out << Q(t.FieldByName("stol")->AsString() + " " + t.FieldByName("bname")->AsString() + " " +
+             t.FieldByName("kol")->AsString() + " " + t.FieldByName("summ")->AsString() + " " +
+             t.FieldByName("type")->AsString() + " " + t.FieldByName("garc")->AsString());
+  return out;
+}
+
+QStringList GridColumn(TDBGrid* grid, int column) {
+  QStringList out;
+  for (int r = 0; r < grid->Model()->rowCount(); ++r) out << grid->Model()->CellText(r, column);
+  return out;
+}
+
+// The newest printout in print/ and the number of pages it holds.
+int NewestPdfPages(const QString& templateBase) {
+  QDir dir("print");
+  const QStringList files =
+      dir.entryList({templateBase + "-*.pdf"}, QDir::Files, QDir::Time);
+  if (files.isEmpty()) return 0;
+  QFile f(dir.filePath(files.first()));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  static const QRegularExpression page("/Type\\s*/Page(?!s)");
+  int n = 0;
+  for (auto it = page.globalMatch(f.readAll()); it.hasNext(); it.next()) ++n;
+  return n;
+}
+
+// A sign-in step: the code typed into the prompt, then Enter.
+std::function<void(TfCodeGarc*)> TypeCode(const QString& code) {
+  return [code](TfCodeGarc* w) {
+    TypeText(w->eCode, code);
+    QTest::keyClick(w->eCode, Qt::Key_Return);
+  };
+}
+
+// Types a search, sets the quantity and presses "Внести".
+void EnterLine(TfZakazDetal* w, const QString& search, int kol) {
+  w->efName->clear();
+  TypeText(w->efName, search);
+  w->eKol->setValue(kol);
+  w->BitBtn1->click();
+}
+
+}  // namespace
+
+class DayTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    cafe_ = std::make_unique<CafeFolder>();
+    dialogs_ = std::make_unique<RecordingDialogService>();
+    use_ = std::make_unique<ScopedDialogService>(*dialogs_);
+    window_ = std::make_unique<TfMain>();
+    window_->fRep.SetPrintDestination(report::PrintDestination::PdfFile);
+    window_->show();
+  }
+  void cleanup() {
+    window_.reset();
+    use_.reset();
+    dialogs_.reset();
+    cafe_.reset();
+  }
+
+  void aWholeDay() {
+    TfMain& m = *window_;
+    ModalScript script;
+    script.On<TfCodeGarc>([](TfCodeGarc* w) {
+      QCOMPARE(w->windowTitle(), QString("Код официанта"));
+      QCOMPARE(w->focusWidget(), w->eCode);
+      QTest::keyClicks(w->eCode, "111");
+      QTest::keyClick(w->eCode, Qt::Key_Return);
+    });
+    script.On<TfStolDetal>([&](TfStolDetal* w) {
+      QCOMPARE(w->windowTitle(), QString("Стол №12 Анна"));
+      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 0);
+      w->sAdd->click();  // the entry window's step runs here
+      QCOMPARE(GridColumn(w->RxDBGrid1, 0), (QStringList{"Борщ", "Морс клюквенный", "Сырники"}));
+      QCOMPARE(GridColumn(w->RxDBGrid1, 4), (QStringList{"Анна", "Анна", "Анна"}));
+      QCOMPARE(m.NameLabel(12)->text(), QString("Анна"));
+
+      w->BitBtn3->click();
+      const QString ticket = Q(m.fRep.ExportToText());
+      QVERIFY2(ticket.contains("Борщ") && ticket.contains("Сырники"), qPrintable(ticket));
+      QVERIFY2(!ticket.contains("Морс"), qPrintable(ticket));
+      QVERIFY(ticket.contains("12") && ticket.contains("Анна"));
+      QCOMPARE(NewestPdfPages("zakkuh"), 1);
+      QVERIFY(!m.KuhOnly);
+      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 3);
+      QCOMPARE(m.tZal.RecNo(), 1);
+
+      w->BitBtn1->click();
+      const QString bill = Q(m.fRep.ExportToText());
+      for (const char* sum : {"530 р.", "80 р.", "0 р.", "610 р."}) QVERIFY2(bill.contains(sum), sum);
+      QCOMPARE(NewestPdfPages("check"), 2);
+      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 0);
+      QVERIFY(m.NameLabel(12)->text().isEmpty());
+      w->BitBtn2->click();
+    });
+    script.On<TfZakazDetal>([&](TfZakazDetal* w) {
+      QCOMPARE(w->windowTitle(), QString("Строка заказа"));
+      QCOMPARE(w->focusWidget(), w->efName);
+      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 14);
+      TypeText(w->efName, "ЧАЙ");
+      QCOMPARE(GridColumn(w->RxDBGrid1, 0), (QStringList{"Чай чёрный", "Чай зелёный"}));
+      EnterLine(w, "борщ", 2);
+      EnterLine(w, "морс", 1);
+      EnterLine(w, "сырн", 1);
+      QCOMPARE(w->efName->text(), QString("сырн"));
+      w->BitBtn2->click();
+      QCOMPARE(m.FindText, std::string());
+      QCOMPARE(m.tMenu.RecordCount(), 14);
+    });
+    QTest::mouseClick(m.Panel(12), Qt::LeftButton);
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(dialogs_->Shown().size(), size_t{0});
+    QVERIFY(FileLines("zal.d").isEmpty());
+    QCOMPARE(FileLines("smena.d"), (QStringList{"12 Борщ 2 360 КУХНЯ Анна", "12 Морс клюквенный 1 80 БАР Анна",
+                                                "12 Сырники 1 170 КУХНЯ Анна"}));
+
+    dialogs_->Answer(true);
+    m.N2->trigger();
+    QCOMPARE(dialogs_->Texts(DialogKind::Confirm), QStringList{"Закрыть смену ?"});
+    const QString report = Q(m.fRep.ExportToText());
+    for (const char* text : {"Борщ", "Сырники", "Морс", "610", "530", "Анна"})
+      QVERIFY2(report.contains(text), text);
+    QCOMPARE(m.rTab.RecordCount(), 3);
+    QCOMPARE(FileLines("oper.d").size(), 3);
+    QVERIFY(FileLines("smena.d").isEmpty());
+  }
+
+  void signInNeedsTheWholeCode_data() {
+    QTest::addColumn<QString>("code");
+    QTest::newRow("another code") << "999";
+    QTest::newRow("a beginning") << "11";
+    QTest::newRow("one more character") << "1111";
+    QTest::newRow("empty") << "";
+  }
+  void signInNeedsTheWholeCode() {
+    QFETCH(QString, code);
+    ModalScript script;
+    script.On<TfCodeGarc>([&](TfCodeGarc* w) {
+      QTest::keyClicks(w->eCode, code);
+      QTest::keyClick(w->eCode, Qt::Key_Return);
+    });
+    QTest::mouseClick(window_->Panel(3), Qt::LeftButton);
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(dialogs_->Texts(DialogKind::Message), QStringList{"Не выбран официант !!!"});
+    QCOMPARE(window_->StolNo, 3);
+    QVERIFY(window_->GarcName.empty());
+  }
+
+  void closingThePromptSignsNobodyIn() {
+    ModalScript script;
+    script.On<TfCodeGarc>([](TfCodeGarc* w) {
+      QTest::keyClicks(w->eCode, "222");
+      QTest::keyClick(w->eCode, Qt::Key_Return);
+    });
+    script.On<TfStolDetal>([](TfStolDetal* w) { w->BitBtn2->click(); });
+    script.On<TfCodeGarc>([](TfCodeGarc* w) { w->close(); });
+    QTest::mouseClick(window_->Panel(1), Qt::LeftButton);
+    QTest::mouseClick(window_->Panel(2), Qt::LeftButton);
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QVERIFY(dialogs_->Shown().empty());
+    QCOMPARE(window_->GarcName, std::string("Борис"));
+  }
+
+  void deletingAsksFirstAndAnEmptyTableRefuses() {
+    ModalScript script;
+    script.On<TfCodeGarc>(TypeCode("333"));
+    script.On<TfStolDetal>([&](TfStolDetal* w) {
+      w->sAdd->click();
+      dialogs_->Answer(false);
+      w->sDel->click();
+      QCOMPARE(FileLines("zal.d").size(), 2);
+      dialogs_->Answer(true);
+      w->sDel->click();  // the line entered last is selected
+      QCOMPARE(FileLines("zal.d"), QStringList{"33 Капучино 1 120 БАР Вера"});
+      dialogs_->Answer(true);
+      w->sDel->click();
+      QVERIFY(FileLines("zal.d").isEmpty());
+      dialogs_->Answer(true);
+      w->sDel->click();
+      QCOMPARE(window_->NameLabel(33)->text(), QString("Вера"));
+      w->BitBtn2->click();
+    });
+    script.On<TfZakazDetal>([](TfZakazDetal* w) {
+      EnterLine(w, "капуч", 1);
+      EnterLine(w, "хлеб", 1);
+      w->BitBtn2->click();
+    });
+    QTest::mouseClick(window_->Panel(33), Qt::LeftButton);
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(dialogs_->Texts(DialogKind::Confirm), QStringList(4, "Удалить строку ?"));
+    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+             QStringList{"tZal: Cannot perform this operation on an empty dataset"});
+  }
+
+  void theShiftStaysOpenWhileATableHasLines() {
+    TfMain& m = *window_;
+    m.tZal.Append();
+    m.tZal.FieldByName("stol")->SetAsInteger(21);
+    m.tZal.Post();
+    m.StolNo = 1;
+    m.tZal.SetFiltered(true);  // the line is not in the view
+    m.N2->trigger();
+    QCOMPARE(dialogs_->Texts(DialogKind::Message),
+             QStringList{"Еще все клиенты не расчитались! Смену закрыть невозможно !"});
+    QVERIFY(dialogs_->Texts(DialogKind::Confirm).isEmpty());
+  }
+
+  void aMissingTemplateIsNamedAndNothingMoves() {
+    TfMain& m = *window_;
+    QFile::remove("check.frf");
+    ModalScript script;
+    script.On<TfCodeGarc>(TypeCode("111"));
+    script.On<TfStolDetal>([&](TfStolDetal* w) {
+      w->sAdd->click();
+      w->BitBtn1->click();
+      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 1);
+      w->BitBtn2->click();
+    });
+    script.On<TfZakazDetal>([](TfZakazDetal* w) {
+      EnterLine(w, "борщ", 1);
+      w->close();  // Esc or the window manager: the menu shows everything again too
+    });
+    QTest::mouseClick(m.Panel(2), Qt::LeftButton);
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    const QStringList errors = dialogs_->Texts(DialogKind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains("check.frf"), qPrintable(errors[0]));
+    QCOMPARE(FileLines("zal.d"), QStringList{"2 Борщ 1 180 КУХНЯ Анна"});
+    QVERIFY(FileLines("smena.d").isEmpty());
+    QCOMPARE(m.tMenu.RecordCount(), 14);
+  }
+
+  void aFailedSaveIsExplainedAndTheLineIsNotShown() {
+    TfMain& m = *window_;
+    ModalScript script;
+    script.On<TfCodeGarc>(TypeCode("111"));
+    script.On<TfStolDetal>([](TfStolDetal* w) {
+      w->sAdd->click();
+      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 0);
+      w->BitBtn2->click();
+    });
+    script.On<TfZakazDetal>([](TfZakazDetal* w) {
+      UnwritableFile locked("zal.d");
+      EnterLine(w, "борщ", 1);
+      w->BitBtn2->click();
+    });
+    QTest::mouseClick(m.Panel(14), Qt::LeftButton);
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+             QStringList{"Не удалось сохранить файл «zal.d»: Cannot write file \"zal.d\": Is a directory.\n"
+                         "Строка заказа не добавлена."});
+    QVERIFY(m.NameLabel(14)->text().isEmpty());
+    QCOMPARE(m.tZal.State(), dsBrowse);
+  }
+
+  void everyControlHasANameAScreenReaderCanRead() {
+    TfMain& m = *window_;
+    m.StolNo = 12;
+    TfStolDetal table(m);
+    TfZakazDetal entry(m, &table);
+    TfCodeGarc prompt(&m);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             table.sAdd, table.sDel, table.RxDBGrid1, table.BitBtn1, table.BitBtn2, table.BitBtn3, entry.efName,
+             entry.RxDBGrid1, entry.eKol, entry.BitBtn1, entry.BitBtn2, prompt.eCode})
+      QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+    QCOMPARE(table.sAdd->accessibleName(), QString("Добавить"));
+    QCOMPARE(table.sDel->accessibleName(), QString("Удалить"));
+    QCOMPARE(entry.efName->accessibleName(), QString("Поиск"));
+    QCOMPARE(entry.eKol->accessibleName(), QString("Количество"));
+    QCOMPARE(prompt.eCode->accessibleName(), QString("Код официанта"));
+    QCOMPARE(entry.eKol->minimum(), 1);
+    QCOMPARE(entry.eKol->maximum(), 999);
+    QCOMPARE(table.RxDBGrid1->Model()->ColumnTitle(0), QString("Заказ"));
+    QCOMPARE(table.RxDBGrid1->Model()->ColumnTitle(4), QString("Официант"));
+  }
+
+ private:
+  rtl::ScopedFormatSettings russian_{rtl::RussianFormatSettings()};
+  std::unique_ptr<CafeFolder> cafe_;
+  std::unique_ptr<RecordingDialogService> dialogs_;
+  std::unique_ptr<ScopedDialogService> use_;
+  std::unique_ptr<TfMain> window_;
+};
+
+QTEST_MAIN(DayTest)
+#include "day_test.moc"

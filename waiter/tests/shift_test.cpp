@@ -1,0 +1,160 @@
+// The shift close without windows: the day report's rows and sums, and the
+// shift's lines moving to the sales journal.
+#include <gtest/gtest.h>
+
+#include "cafe_folder.h"
+#include "rtl/datetime.h"
+#include "rtl/format_settings.h"
+#include "save_table.h"
+#include "shift.h"
+
+using namespace waiter;
+
+namespace {
+
+class ShiftTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenTable(menu, "menu.d");
+    OpenTable(smena, "smena.d");
+    OpenTable(oper, "oper.d");
+    DefineDayReport(rTab);
+    rTab.Open();
+  }
+
+  // A settled line of `kol` portions of menu item `bid`.
+  void Sold(int bid, int kol, double price = 1, const char* time = "12:00:00") {
+    smena.Append();
+    smena.FieldByName("date")->SetAsDateTime(rtl::EncodeDate(2026, 12, 12) * double(rtl::kMsPerDay));
+    smena.FieldByName("time")->SetAsString(time);
+    smena.FieldByName("stol")->SetAsInteger(4);
+    smena.FieldByName("garc")->SetAsString("Вера");
+    smena.FieldByName("bid")->SetAsInteger(bid);
+    smena.FieldByName("bname")->SetAsString("строка " + std::to_string(bid));
+    smena.FieldByName("kol")->SetAsInteger(kol);
+    smena.FieldByName("price")->SetAsFloat(price);
+    smena.FieldByName("summ")->SetAsFloat(price * kol);
+    smena.FieldByName("type")->SetAsString("БАР");
+    smena.Post();
+  }
+
+  // rTab as "name kol price summ type" rows, in its order.
+  std::vector<std::string> Report() {
+    std::vector<std::string> rows;
+    for (rTab.First(); !rTab.Eof(); rTab.Next())
+      rows.push_back(rTab.FieldByName("name")->AsString() + " " + rTab.FieldByName("kol")->AsString() + " " +
+                     rTab.FieldByName("price")->AsString() + " " + rTab.FieldByName("summ")->AsString() + " " +
+                     rTab.FieldByName("type")->AsString());
+    return rows;
+  }
+
+  static std::vector<std::string> Times(const std::string& file) {
+    TDunorTable t;
+    OpenTable(t, file);
+    std::vector<std::string> out;
+    for (t.First(); !t.Eof(); t.Next())
+      out.push_back(t.FieldByName("bid")->AsString() + "@" + t.FieldByName("date")->AsString() + " " +
+                    t.FieldByName("time")->AsString());
+    return out;
+  }
+
+  rtl::ScopedFormatSettings russian{rtl::RussianFormatSettings()};
+  CafeFolder cafe;
+  TDunorTable menu{"tMenu"}, smena{"tSmena"}, oper{"tOper"}, rTab{"rTab"};
+};
+
+}  // namespace
+
+TEST_F(ShiftTest, OneRowPerItemAtTheCurrentPriceOrderedByCategory) {
+  Sold(13, 2);            // Хлеб, ПРОЧЕЕ
+  Sold(7, 2, 999);        // Борщ, КУХНЯ: valued at the menu's 180, not 999
+  Sold(1, 1);             // Чай чёрный, БАР
+  Sold(7, 3, 999);
+  Sold(99, 4);            // no such item: in no row
+  menu.First();           // the first item's price changed since the lines were sold
+  menu.Edit();
+  menu.FieldByName("price")->SetAsFloat(65.5);
+  menu.Post();
+  menu.OnFilterRecord = [](TDataSet&, bool& accept) { accept = false; };
+  menu.SetFiltered(true);  // a search that hides everything must not hide sales
+
+  const CategorySums sums = FillDayReport(menu, smena, rTab);
+  EXPECT_EQ(Report(), (std::vector<std::string>{"Чай чёрный 1 65,5 65,5 БАР", "Борщ 5 180 900 КУХНЯ",
+                                                 "Хлеб 2 10 20 ПРОЧЕЕ"}));
+  EXPECT_EQ(sums.bar, 65.5);
+  EXPECT_EQ(sums.kitchen, 900);
+  EXPECT_EQ(sums.other, 20);
+  EXPECT_EQ(sums.total, 985.5);
+  EXPECT_FALSE(menu.Filtered());
+}
+
+TEST_F(ShiftTest, RowsOfNoCategoryComeFirstAndCountInTheTotalOnly) {
+  menu.Last();
+  menu.Edit();
+  menu.FieldByName("type")->SetAsString("");
+  menu.Post();
+  Sold(14, 3);  // Пакет с собой, now of no category
+  Sold(3, 1);   // Кофе эспрессо
+  const CategorySums sums = FillDayReport(menu, smena, rTab);
+  EXPECT_EQ(Report(), (std::vector<std::string>{"Пакет с собой 3 5 15 ", "Кофе эспрессо 1 90 90 БАР"}));
+  EXPECT_EQ(sums.total, 105);
+  EXPECT_EQ(sums.bar + sums.kitchen + sums.other, 90);
+}
+
+TEST_F(ShiftTest, AnEmptyShiftGivesNoRowsAndZeroSums) {
+  Sold(1, 1);
+  FillDayReport(menu, smena, rTab);
+  smena.EmptyTable();
+  const CategorySums sums = FillDayReport(menu, smena, rTab);
+  EXPECT_TRUE(Report().empty());
+  EXPECT_EQ(sums.total, 0);
+  EXPECT_EQ(sums.bar, 0);
+}
+
+TEST_F(ShiftTest, ClosingAppendsExactlyTheShiftsLinesAndEmptiesTheShift) {
+  Sold(1, 1, 60, "10:00:00");
+  SaveTable(smena, "smena.d", "");
+  CloseShift(smena, oper);  // a first shift
+  Sold(7, 2, 180, "12:30:00");
+  Sold(99, 1, 5, "23:59:59");
+  CloseShift(smena, oper);
+  EXPECT_EQ(Times("oper.d"), (std::vector<std::string>{"1@12.12.2026 10:00:00", "7@12.12.2026 12:30:00",
+                                                       "99@12.12.2026 23:59:59"}));
+  EXPECT_TRUE(Times("smena.d").empty());
+  EXPECT_EQ(smena.RecordCount(), 0);
+}
+
+TEST_F(ShiftTest, AFailedJournalSaveChangesNothing) {
+  Sold(1, 1);
+  SaveTable(smena, "smena.d", "");
+  {
+    UnwritableFile locked("oper.d");
+    try {
+      CloseShift(smena, oper);
+      FAIL() << "no error";
+    } catch (const ESaveFailed& e) {
+      EXPECT_EQ(e.File(), "oper.d");
+      EXPECT_NE(std::string(e.what()).find("Смена не закрыта"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(smena.RecordCount(), 1);
+  EXPECT_EQ(oper.RecordCount(), 0);
+  EXPECT_EQ(Times("smena.d").size(), 1u);
+}
+
+TEST_F(ShiftTest, AFailedShiftSaveAfterTheJournalSaveIsRetriedWithoutDoubles) {
+  Sold(1, 1, 60, "10:00:00");
+  Sold(2, 2, 60, "11:00:00");
+  SaveTable(smena, "smena.d", "");
+  {
+    UnwritableFile locked("smena.d");
+    EXPECT_THROW(CloseShift(smena, oper), ESaveFailed);
+    // The journal holds the lines on disk, the shift in memory.
+    EXPECT_EQ(Times("oper.d").size(), 2u);
+    EXPECT_EQ(smena.RecordCount(), 2);
+    EXPECT_EQ(oper.RecordCount(), 0);
+  }
+  CloseShift(smena, oper);
+  EXPECT_EQ(Times("oper.d"), (std::vector<std::string>{"1@12.12.2026 10:00:00", "2@12.12.2026 11:00:00"}));
+  EXPECT_TRUE(Times("smena.d").empty());
+}

@@ -1,0 +1,126 @@
+#include "uStolDetal.h"
+
+#include <QPainter>
+#include <QToolBar>
+
+#include "dialog_service.h"
+#include "handler.h"
+#include "order_lines.h"
+#include "printouts.h"
+#include "station_messages.h"
+#include "uMain.h"
+#include "uZakazDetal.h"
+
+namespace {
+
+// The tool buttons' pictures: a plus and a minus, drawn here rather than
+// loaded, so the window needs no image files.
+QIcon SignIcon(bool plus) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QPen(plus ? QColor(0, 128, 0) : QColor(176, 0, 0), 3));
+  p.drawLine(3, 8, 13, 8);
+  if (plus) p.drawLine(8, 3, 8, 13);
+  return QIcon(pm);
+}
+
+QToolButton* ToolButton(QToolBar* bar, const char* name, const QString& hint, bool plus) {
+  auto* b = new QToolButton(bar);
+  b->setObjectName(name);
+  b->setIcon(SignIcon(plus));
+  b->setFixedSize(23, 21);
+  b->setAutoRaise(true);
+  b->setToolTip(hint);
+  b->setAccessibleName(hint);
+  bar->addWidget(b);
+  return b;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setAccessibleName(caption);
+  b->setGeometry(geometry);
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
+TfStolDetal::TfStolDetal(TfMain& main, QWidget* parent)
+    : QDialog(parent ? parent : &main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      main_(main) {
+  setObjectName("fStolDetal");
+  setWindowTitle(QStringLiteral("Стол"));
+  setFixedSize(445, 406);
+
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("ToolBar1");
+  bar->setAccessibleName(QStringLiteral("Строки заказа"));
+  bar->setGeometry(0, 0, 445, 29);
+  sAdd = ToolButton(bar, "sAdd", QStringLiteral("Добавить"), true);
+  sDel = ToolButton(bar, "sDel", QStringLiteral("Удалить"), false);
+
+  RxDBGrid1 = new TDBGrid(this);
+  RxDBGrid1->setObjectName("RxDBGrid1");
+  RxDBGrid1->setAccessibleName(QStringLiteral("Заказ"));
+  RxDBGrid1->setGeometry(0, 29, 445, 406 - 29 - 41);
+  RxDBGrid1->SetColumns({{"Bname", QStringLiteral("Заказ"), 137},
+                         {"Kol", QStringLiteral("К-во"), 0},
+                         {"Price", QStringLiteral("Цена"), 0},
+                         {"Summ", QStringLiteral("Сумма"), 0},
+                         {"Garc", QStringLiteral("Официант"), 69}});
+  RxDBGrid1->SetDataSource(&main_.sZal);
+
+  auto* bottom = new QWidget(this);
+  bottom->setObjectName("Panel1");
+  bottom->setGeometry(0, 406 - 41, 445, 41);
+  BitBtn3 = Button(bottom, "BitBtn3", QStringLiteral("Заказ кухня"), QRect(4, 2, 109, 38));
+  BitBtn1 = Button(bottom, "BitBtn1", QStringLiteral("Расчет"), QRect(116, 2, 109, 38));
+  BitBtn2 = Button(bottom, "BitBtn2", QStringLiteral("Закрыть"), QRect(348, 2, 94, 37));
+
+  connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
+  connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
+  connect(BitBtn3, &QPushButton::clicked, this, Guarded([this] { BitBtn3Click(); }));
+  connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+  connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+  RxDBGrid1->setFocus();
+}
+
+void TfStolDetal::sAddClick() {
+  TfZakazDetal entry(main_, this);
+  entry.exec();
+}
+
+void TfStolDetal::sDelClick() {
+  if (!Dialogs().Confirm(QString::fromStdString(waiter::msg::ConfirmDeleteLine()))) return;
+  waiter::DeleteOrderLine(main_.tZal);
+}
+
+void TfStolDetal::BitBtn3Click() {
+  // The ticket lists the kitchen lines only; the window shows every line
+  // again afterwards, whether or not the ticket printed.
+  main_.KuhOnly = true;
+  main_.tZal.SetFiltered(true);
+  try {
+    waiter::PrintKitchenTicket(main_.fRep, waiter::Now(), main_.GarcName, main_.StolNo);
+  } catch (...) {
+    main_.KuhOnly = false;
+    main_.tZal.SetFiltered(true);
+    throw;
+  }
+  main_.KuhOnly = false;
+  main_.tZal.SetFiltered(true);
+}
+
+void TfStolDetal::BitBtn1Click() {
+  const waiter::Moment now = waiter::Now();
+  const waiter::CategorySums sums = waiter::SumLines(main_.tZal);
+  // The lines move only once the bill is printed.
+  waiter::PrintBill(main_.fRep, now, main_.GarcName, main_.StolNo, sums);
+  waiter::SettleTable(main_.tZal, main_.tSmena, now);
+  main_.ShowName("");
+}
+
+void TfStolDetal::BitBtn2Click() { accept(); }

@@ -1,0 +1,35 @@
+// The table window: the open order lines of table StolNo (the main window's
+// tZal, narrowed by its filter), with adding and deleting lines, the
+// kitchen ticket and the settlement with its bill. Modal over the hall.
+#pragma once
+
+#include <QDialog>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "db_grid.h"
+
+class TfMain;
+
+class TfStolDetal : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfStolDetal(TfMain& main, QWidget* parent = nullptr);
+
+  QToolButton* sAdd;
+  QToolButton* sDel;
+  TDBGrid* RxDBGrid1;
+  QPushButton* BitBtn3;  // "Заказ кухня"
+  QPushButton* BitBtn1;  // "Расчет"
+  QPushButton* BitBtn2;  // "Закрыть"
+
+  void sAddClick();
+  void sDelClick();
+  void BitBtn3Click();
+  void BitBtn1Click();
+  void BitBtn2Click();
+
+ private:
+  TfMain& main_;
+};

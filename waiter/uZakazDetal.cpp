@@ -1,0 +1,95 @@
+#include "uZakazDetal.h"
+
+#include <QToolBar>
+
+#include "handler.h"
+#include "order_lines.h"
+#include "uMain.h"
+
+TfZakazDetal::TfZakazDetal(TfMain& main, QWidget* tableWindow)
+    : QDialog(tableWindow ? tableWindow : &main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      main_(main),
+      tableWindow_(tableWindow) {
+  setObjectName("fZakazDetal");
+  setWindowTitle(QStringLiteral("Строка заказа"));
+  setFixedSize(341, 406);
+
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("ToolBar1");
+  bar->setAccessibleName(QStringLiteral("Поиск по меню"));
+  bar->setGeometry(0, 0, 341, 29);
+  efName = new QLineEdit(bar);
+  efName->setObjectName("efName");
+  efName->setFixedSize(121, 21);
+  efName->setAccessibleName(QStringLiteral("Поиск"));
+  bar->addWidget(efName);
+
+  RxDBGrid1 = new TDBGrid(this);
+  RxDBGrid1->setObjectName("RxDBGrid1");
+  RxDBGrid1->setAccessibleName(QStringLiteral("Меню"));
+  RxDBGrid1->setGeometry(0, 29, 341, 340);
+  RxDBGrid1->SetColumns({{"Name", QStringLiteral("Наименование"), 256}, {"Price", QStringLiteral("Цена"), 43}});
+  RxDBGrid1->SetDataSource(&main_.sMenu);
+
+  eKol = new TSpinEdit(this);
+  eKol->setObjectName("eKol");
+  eKol->setRange(1, 999);
+  eKol->setValue(1);
+  eKol->setGeometry(6, 382, 97, 21);
+  eKol->setAccessibleName(QStringLiteral("Количество"));
+
+  BitBtn1 = new QPushButton(QStringLiteral("Внести"), this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setGeometry(109, 380, 81, 25);
+  BitBtn2 = new QPushButton(QStringLiteral("Закрыть"), this);
+  BitBtn2->setObjectName("BitBtn2");
+  BitBtn2->setGeometry(192, 380, 105, 25);
+  for (QPushButton* b : {BitBtn1, BitBtn2}) {
+    b->setAccessibleName(b->text());
+    // Enter in the search field must not store a line by surprise.
+    b->setAutoDefault(false);
+  }
+
+  connect(efName, &QLineEdit::textChanged, this, Guarded([this] { efNameChange(); }));
+  connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+  connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+  setTabOrder(efName, RxDBGrid1);
+  setTabOrder(RxDBGrid1, eKol);
+  setTabOrder(eKol, BitBtn1);
+  setTabOrder(BitBtn1, BitBtn2);
+  efName->setFocus();
+}
+
+void TfZakazDetal::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!placed_) {
+    placed_ = true;
+    FormCreate();
+  }
+}
+
+void TfZakazDetal::FormCreate() {
+  if (tableWindow_) move(tableWindow_->frameGeometry().left() + 200, y());
+}
+
+void TfZakazDetal::efNameChange() {
+  main_.FindText = efName->text().toStdString();
+  main_.tMenu.SetFiltered(true);
+}
+
+void TfZakazDetal::BitBtn1Click() {
+  waiter::AddOrderLine(main_.tZal, main_.tMenu, main_.StolNo, main_.GarcName, eKol->value(), waiter::Now());
+  main_.ShowName(main_.GarcName);
+}
+
+void TfZakazDetal::BitBtn2Click() { reject(); }
+
+void TfZakazDetal::done(int result) {
+  // However the window closes (the button, Esc), the next one must show the
+  // whole menu.
+  RunHandler([this] {
+    main_.FindText.clear();
+    main_.tMenu.SetFiltered(true);
+  });
+  QDialog::done(result);
+}
