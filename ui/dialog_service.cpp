@@ -15,7 +15,11 @@ DialogService* g_installed = nullptr;
 // is a window of its own.
 QWidget* BoxParent() { return QApplication::activeWindow(); }
 
-QString AppTitle() { return QGuiApplication::applicationDisplayName(); }
+QString& TitleStore() {
+  static QString title;
+  return title;
+}
+
 
 void NameButton(QAbstractButton* b, const char* objectName) {
   b->setObjectName(QString::fromLatin1(objectName));
@@ -33,8 +37,11 @@ void ShowOkBox(QMessageBox::Icon icon, const QString& title, const QString& text
 
 }  // namespace
 
+void SetProgramTitle(const QString& title) { TitleStore() = title; }
+QString ProgramTitle() { return TitleStore(); }
+
 void QtDialogService::Message(const QString& text) {
-  ShowOkBox(QMessageBox::NoIcon, AppTitle(), text);
+  ShowOkBox(QMessageBox::NoIcon, ProgramTitle(), text);
 }
 
 bool QtDialogService::Confirm(const QString& text) {

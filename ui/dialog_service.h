@@ -40,7 +40,7 @@ class DialogService {
 };
 
 // The real service: modal Qt message boxes over the active window, captioned
-// with the application's display name (a confirmation with "Подтверждение").
+// with ProgramTitle() (a confirmation with "Подтверждение").
 class QtDialogService final : public DialogService {
  public:
   void Message(const QString& text) override;
@@ -48,6 +48,12 @@ class QtDialogService final : public DialogService {
   void Error(const QString& title, const QString& text) override;
   bool AskPassword(std::string& passwordUtf8) override;
 };
+
+// The caption of the program's message and error boxes (the main window's
+// caption). Kept apart from Qt's application display name, which Qt would
+// append to the title of every window.
+void SetProgramTitle(const QString& title);
+QString ProgramTitle();
 
 // The service in force: the one installed last, else a QtDialogService.
 DialogService& Dialogs();

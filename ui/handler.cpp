@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <QGuiApplication>
 #include <QString>
 
 #include "db/DataSet.h"
@@ -26,7 +25,7 @@ HandlerCleanupId g_nextId = 1;
 void ShowError(const std::exception& error) {
   // A silent abort ends the handler and shows nothing.
   if (dynamic_cast<const EAbort*>(&error)) return;
-  Dialogs().Error(QGuiApplication::applicationDisplayName(), QString::fromUtf8(error.what()));
+  Dialogs().Error(ProgramTitle(), QString::fromUtf8(error.what()));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The programs' top-level error handling. A handler that throws is aborted;
-// its error is shown in the error box (the application's display name as the
+// its error is shown in the error box (ProgramTitle() as the
 // title, the exception's UTF-8 text as it is), and then every registered
 // cleanup runs, such as cancelling a record a window left in edit or insert
 // state. GarcApplication applies this to every event, so an exception that

@@ -22,7 +22,7 @@ std::unique_ptr<TfMain> StartStation(InstanceLock& lock) {
 
 int RunStation(int argc, char** argv) {
   GarcApplication app(argc, argv);
-  app.setApplicationDisplayName(QStringLiteral("Кафе \"Лотан\""));
+  SetProgramTitle(QStringLiteral("Кафе \"Лотан\""));
   InstallPasswordPrompt();
   InstanceLock lock("Davudoru", ".");
   std::unique_ptr<TfMain> window = StartStation(lock);

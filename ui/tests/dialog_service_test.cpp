@@ -34,7 +34,7 @@ class DialogServiceTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QApplication::setApplicationDisplayName(QStringLiteral("Кафе")); }
+  void init() { SetProgramTitle(QStringLiteral("Кафе")); }
 
   void RecordingKeepsEveryDialogInOrder() {
     RecordingDialogService rec;

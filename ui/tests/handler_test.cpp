@@ -181,7 +181,7 @@ class HandlerTest : public QObject {
 
 int main(int argc, char** argv) {
   GarcApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("garc"));
+  SetProgramTitle(QStringLiteral("garc"));
   app.setAttribute(Qt::AA_Use96Dpi, true);
   HandlerTest test;
   QTEST_SET_MAIN_SOURCE_PATH
