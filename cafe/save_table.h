@@ -22,6 +22,11 @@ class ESaveFailed : public std::runtime_error {
   std::string file_;
 };
 
+// The message of a failed save: the file, the engine's reason without the
+// dataset's name, and `consequence`.
+std::string SaveFailedMessage(const std::string& datasetName, const std::string& file, std::string reason,
+                              const std::string& consequence);
+
 // SaveToFile(file); a failure throws ESaveFailed naming the file, the
 // engine's reason (without the component's name) and `consequence`: what
 // the user should know about the data (where the lines are now).

@@ -54,16 +54,12 @@ CategorySums FillDayReport(TDunorDataset& menu, TDataSet& smena, TDunorTable& rT
   return sums;
 }
 
-void CloseShift(TDunorDataset& smena, TDunorDataset& oper) {
+void CloseShift(TDunorDataset& smena, SalesJournal& journal) {
   const std::vector<LineValues> lines = ReadLines(smena);
   UndoLog undo;
-  std::vector<TBookmark> appended;
-  undo.Add([&] { DeleteRecords(oper, appended); });
-  for (const LineValues& line : lines) {
-    AppendLine(oper, line);
-    appended.push_back(oper.GetBookmark());
-  }
-  SaveTable(oper, "oper.d", msg::ShiftNotClosed());
+  const int32_t before = journal.RecordCount();
+  journal.Append(lines, msg::ShiftNotClosed());
+  undo.Add([&] { journal.Rewind(before); });
 
   bool emptied = false;
   undo.Add([&] {

@@ -4,6 +4,7 @@
 
 #include "DunorTbl.h"
 #include "order_lines.h"
+#include "sales_journal.h"
 
 namespace waiter {
 
@@ -18,9 +19,10 @@ void DefineDayReport(TDunorTable& rTab);
 // by category and the total of all rows.
 CategorySums FillDayReport(TDunorDataset& menu, TDataSet& smena, TDunorTable& rTab);
 
-// Appends every line of `smena` unchanged to `oper`, empties `smena`, and
-// saves "oper.d" before "smena.d": an interrupted close can leave a line in
-// both files, never in neither. On a failed save memory is put back.
-void CloseShift(TDunorDataset& smena, TDunorDataset& oper);
+// Appends every line of `smena` unchanged to the journal, then empties
+// `smena` and saves "smena.d": an interrupted close can leave a line in both
+// files, never in neither. When a save fails, the shift's lines are back in
+// `smena` and the journal counts none of them.
+void CloseShift(TDunorDataset& smena, SalesJournal& journal);
 
 }  // namespace waiter

@@ -69,7 +69,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   tGarc.SetTableName("garc.d");
   tZal.OnFilterRecord = [this](TDataSet& d, bool& accept) { tZalFilterRecord(d, accept); };
   tMenu.OnFilterRecord = [this](TDataSet& d, bool& accept) { tMenuFilterRecord(d, accept); };
-  for (TDunorTable* t : {&tMenu, &tZal, &tSmena, &tOper, &tGarc}) t->Open();
+  for (TDunorTable* t : {&tMenu, &tZal, &tSmena}) t->Open();
+  journal.Open();
+  tGarc.Open();
   waiter::DefineDayReport(rTab);
   rTab.Open();
   fRep.AddDataSet(frZal);
@@ -205,8 +207,10 @@ void TfMain::N2Click() {
     return;
   }
   if (!Dialogs().Confirm(QString::fromStdString(waiter::msg::ConfirmCloseShift()))) return;
+  // A damaged journal is found before anything is printed or moved.
+  journal.Check();
   const waiter::CategorySums sums = waiter::FillDayReport(tMenu, tSmena, rTab);
   // The journal is written only once the report is printed.
   waiter::PrintDayReport(fRep, waiter::Now(), GarcName, sums);
-  waiter::CloseShift(tSmena, tOper);
+  waiter::CloseShift(tSmena, journal);
 }

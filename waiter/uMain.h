@@ -16,6 +16,7 @@
 #include "fr_dataset.h"
 #include "fr_report.h"
 #include "handler.h"
+#include "sales_journal.h"
 
 class TfMain : public QMainWindow {
   Q_OBJECT
@@ -48,6 +49,9 @@ class TfMain : public QMainWindow {
 
   TDunorTable tMenu{"tMenu"}, tZal{"tZal"}, tSmena{"tSmena"}, tOper{"tOper"}, tGarc{"tGarc"};
   TDataSource sMenu{&tMenu}, sZal{&tZal};
+  // The station only appends to the sales journal: tOper holds its fields,
+  // not its lines (sales_journal.h).
+  SalesJournal journal{tOper};
   TDunorTable rTab{"rTab"};
   TfrReport fRep;
   DatasetRows zalRows{&tZal}, dayRows{&rTab};

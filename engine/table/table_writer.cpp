@@ -1,8 +1,4 @@
 // Writing the table image (layout in table_image.h) and saving it to a file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +6,7 @@
 
 #include "DunorConst.h"
 #include "table/DunorCursor.h"
+#include "table/atomic_file.h"
 #include "rtl/guid.h"
 #include "table/sapphire.h"
 #include "table/slot_access.h"
@@ -269,56 +266,6 @@ std::string BackupName(const std::string& fileName) {
   return p.string();
 }
 
-// Writes the whole image beside the target, flushes it, then renames it over
-// the target: a crash or a full disk never leaves a torn table file.
-bool WriteFileAtomically(const std::string& fileName, const uint8_t* data, size_t size, std::string& error) {
-  namespace fs = std::filesystem;
-  fs::path target(fileName);
-  std::string tmpl = (target.has_parent_path() ? target.parent_path() / ("." + target.filename().string())
-                                               : fs::path("." + target.filename().string()))
-                         .string() +
-                     ".XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    error = FormatMessage(DunorConst::SCannotCreateFile, fileName.c_str(), std::strerror(errno));
-    return false;
-  }
-  struct stat old {};
-  mode_t mode = 0;
-  if (::stat(fileName.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  size_t done = 0;
-  int err = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) { err = n < 0 ? errno : EIO; break; }
-    done += static_cast<size_t>(n);
-  }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmpl.c_str(), fileName.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmpl.c_str());
-    error = FormatMessage(DunorConst::SCannotWriteFile, fileName.c_str(), std::strerror(err));
-    return false;
-  }
-  // Make the rename itself durable.
-  std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions options, bool caseInsensitive,
@@ -334,6 +281,8 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
   if (options & savSortOnIndex) SortRecords(indexFieldNames, caseInsensitive);
   rtl::TMemoryStream image;
   if (WriteImage(image, fileName, error) < 0) return false;
-  return WriteFileAtomically(fileName, image.Memory(), static_cast<size_t>(image.Size()), error);
+  return WriteFileAtomically(
+      fileName, {std::string_view(reinterpret_cast<const char*>(image.Memory()), static_cast<size_t>(image.Size()))},
+      error);
 }
 

@@ -17,7 +17,8 @@ class ShiftTest : public ::testing::Test {
   void SetUp() override {
     OpenTable(menu, "menu.d");
     OpenTable(smena, "smena.d");
-    OpenTable(oper, "oper.d");
+    oper.SetTableName("oper.d");
+    journal.Open();
     DefineDayReport(rTab);
     rTab.Open();
   }
@@ -61,6 +62,7 @@ class ShiftTest : public ::testing::Test {
   rtl::ScopedFormatSettings russian{rtl::RussianFormatSettings()};
   CafeFolder cafe;
   TDunorTable menu{"tMenu"}, smena{"tSmena"}, oper{"tOper"}, rTab{"rTab"};
+  SalesJournal journal{oper};
 };
 
 }  // namespace
@@ -114,10 +116,10 @@ TEST_F(ShiftTest, AnEmptyShiftGivesNoRowsAndZeroSums) {
 TEST_F(ShiftTest, ClosingAppendsExactlyTheShiftsLinesAndEmptiesTheShift) {
   Sold(1, 1, 60, "10:00:00");
   SaveTable(smena, "smena.d", "");
-  CloseShift(smena, oper);  // a first shift
+  CloseShift(smena, journal);  // a first shift
   Sold(7, 2, 180, "12:30:00");
   Sold(99, 1, 5, "23:59:59");
-  CloseShift(smena, oper);
+  CloseShift(smena, journal);
   EXPECT_EQ(Times("oper.d"), (std::vector<std::string>{"1@12.12.2026 10:00:00", "7@12.12.2026 12:30:00",
                                                        "99@12.12.2026 23:59:59"}));
   EXPECT_TRUE(Times("smena.d").empty());
@@ -130,7 +132,7 @@ TEST_F(ShiftTest, AFailedJournalSaveChangesNothing) {
   {
     UnwritableFile locked("oper.d");
     try {
-      CloseShift(smena, oper);
+      CloseShift(smena, journal);
       FAIL() << "no error";
     } catch (const ESaveFailed& e) {
       EXPECT_EQ(e.File(), "oper.d");
@@ -138,6 +140,7 @@ TEST_F(ShiftTest, AFailedJournalSaveChangesNothing) {
     }
   }
   EXPECT_EQ(smena.RecordCount(), 1);
+  EXPECT_EQ(journal.RecordCount(), 0);
   EXPECT_EQ(oper.RecordCount(), 0);
   EXPECT_EQ(Times("smena.d").size(), 1u);
 }
@@ -148,13 +151,13 @@ TEST_F(ShiftTest, AFailedShiftSaveAfterTheJournalSaveIsRetriedWithoutDoubles) {
   SaveTable(smena, "smena.d", "");
   {
     UnwritableFile locked("smena.d");
-    EXPECT_THROW(CloseShift(smena, oper), ESaveFailed);
+    EXPECT_THROW(CloseShift(smena, journal), ESaveFailed);
     // The journal holds the lines on disk, the shift in memory.
     EXPECT_EQ(Times("oper.d").size(), 2u);
     EXPECT_EQ(smena.RecordCount(), 2);
-    EXPECT_EQ(oper.RecordCount(), 0);
+    EXPECT_EQ(journal.RecordCount(), 0);
   }
-  CloseShift(smena, oper);
+  CloseShift(smena, journal);
   EXPECT_EQ(Times("oper.d"), (std::vector<std::string>{"1@12.12.2026 10:00:00", "2@12.12.2026 11:00:00"}));
   EXPECT_TRUE(Times("smena.d").empty());
 }

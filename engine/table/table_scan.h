@@ -1,0 +1,25 @@
+// Checking a table image without building its records. A plain image whose
+// every byte is what the writer would write for the values it holds is in
+// "writer form"; such a file can grow by appending the writer's bytes for
+// more records to its own bytes, and the result is, byte for byte, what
+// reading it, adding the records and saving it would give.
+//
+//   TImageScan scan;
+//   if (ScanWriterForm(bytes, keep, scan)) ... bytes [0, scan.KeepEnd) are the header and the first `keep` records
+//
+// Anything else (a protected or error image, notes, a field the writer would
+// describe differently, a record the reader would refuse or read otherwise,
+// an AutoInc field) is not in writer form: read such a file with the reader.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct TImageScan {
+  int32_t RecordCount = 0;   // the header's count; every one of them reads
+  int64_t RecordsStart = 0;  // the first byte after the field section
+  int64_t KeepEnd = 0;       // the first byte after the first `keep` records
+};
+
+// True when `image` is in writer form and holds at least `keep` records.
+bool ScanWriterForm(std::string_view image, int32_t keep, TImageScan& out);

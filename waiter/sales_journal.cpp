@@ -1,0 +1,169 @@
+#include "sales_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "rtl/memory_stream.h"
+#include "save_table.h"
+#include "table/atomic_file.h"
+#include "table/slot_access.h"
+#include "table/table_scan.h"
+
+namespace {
+
+// The first `n` bytes of a file (fewer when it is shorter).
+std::string ReadPrefix(int fd, size_t n) {
+  std::string bytes(n, '\0');
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::pread(fd, bytes.data() + done, n - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+std::string_view View(const rtl::TMemoryStream& s, int64_t from = 0, int64_t to = -1) {
+  if (to < 0) to = s.Size();
+  return {reinterpret_cast<const char*>(s.Memory()) + from, static_cast<size_t>(to - from)};
+}
+
+// Copies every field of the current record of `from` into a new record of
+// `to`; both have the same fields.
+void CopyRecord(const TDataSet& from, TDataSet& to) {
+  to.Append();
+  try {
+    for (size_t i = 0; i < from.Fields().size(); ++i) to.Fields()[i]->SetValue(from.Fields()[i]->Value());
+    to.Post();
+  } catch (...) {
+    to.Cancel();
+    throw;
+  }
+}
+
+}  // namespace
+
+void SalesJournal::Open() {
+  const std::string& file = table_.TableName();
+  struct stat st {};
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    table_.DatabaseError(FormatMessage(DunorConst::SErrorOpeningFile, file.c_str()));
+  }
+  // Length, kind, for a protected file its key block, record count, field
+  // count and section length; then the section. An error image is small and
+  // read whole, so that its text is the message.
+  std::string head = ReadPrefix(fd, 5);
+  const bool isProtected = head.size() == 5 && head[4] == 'P';
+  const size_t countAt = isProtected ? 45 : 5;
+  if (head.size() == 5 && head[4] == 'E') {
+    head = ReadPrefix(fd, std::min<size_t>(static_cast<size_t>(st.st_size), size_t{1} << 20));
+  } else {
+    head = ReadPrefix(fd, countAt + 12);
+    if (head.size() == countAt + 12) {
+      const int32_t length = Load<int32_t>(reinterpret_cast<const uint8_t*>(head.data()) + countAt + 8);
+      if (length > 0 && length < 100000) head = ReadPrefix(fd, countAt + 12 + static_cast<size_t>(length));
+    }
+  }
+  ::close(fd);
+  records_ = 0;
+  if (head.size() >= countAt + 4 && head[4] != 'E') {
+    auto* count = reinterpret_cast<uint8_t*>(head.data()) + countAt;
+    records_ = std::max(Load<int32_t>(count), 0);
+    // Read as a table of no records: the reader checks the header and the
+    // fields exactly as it would for the whole file.
+    Store<int32_t>(count, 0);
+  }
+  rtl::TMemoryStream stream(std::vector<uint8_t>(head.begin(), head.end()));
+  const TDunorLoadMode mode = table_.LoadMode();
+  table_.SetLoadMode(lmStream);
+  table_.LoadingStream = &stream;
+  try {
+    table_.Open();
+  } catch (...) {
+    table_.LoadingStream = nullptr;
+    table_.SetLoadMode(mode);
+    throw;
+  }
+  table_.LoadingStream = nullptr;
+}
+
+void SalesJournal::Check() {
+  rtl::TMemoryStream bytes;
+  TImageScan scan;
+  if (bytes.LoadFromFile(FileName()) && ScanWriterForm(View(bytes), 0, scan)) return;
+  // Not in the writer's form, or not there at all: the reader says why.
+  TDunorTable whole(table_.Name);
+  whole.SetTableName(FileName());
+  whole.Open();
+}
+
+void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence) {
+  try {
+    for (const waiter::LineValues& line : lines) waiter::AppendLine(table_, line);
+    Write();
+  } catch (const EDatabaseError& e) {
+    table_.EmptyTable();
+    throw ESaveFailed(FileName(), SaveFailedMessage(table_.Name, FileName(), e.what(), consequence));
+  } catch (...) {
+    table_.EmptyTable();
+    throw;
+  }
+  records_ += static_cast<int32_t>(lines.size());
+  table_.EmptyTable();
+}
+
+void SalesJournal::Rewind(int32_t count) { records_ = std::clamp(count, 0, records_); }
+
+void SalesJournal::Write() {
+  if (WriteWriterForm()) {
+    lastWrite_ = Way::CopiedBytes;
+    return;
+  }
+  WriteWhole();
+  lastWrite_ = Way::SavedWhole;
+}
+
+bool SalesJournal::WriteWriterForm() {
+  rtl::TMemoryStream file;
+  TImageScan scan;
+  if (!file.LoadFromFile(FileName()) || !ScanWriterForm(View(file), records_, scan)) return false;
+  // The new lines as the writer writes them, behind the same header.
+  rtl::TMemoryStream image;
+  std::string error;
+  if (table_.Cursor()->WriteTable(image, error) < 0) table_.DatabaseError(error);
+  TImageScan added;
+  if (!ScanWriterForm(View(image), 0, added) || added.RecordsStart != scan.RecordsStart ||
+      View(image, 9, added.RecordsStart) != View(file, 9, scan.RecordsStart))
+    return false;
+  const int64_t total = scan.KeepEnd + (image.Size() - added.RecordsStart);
+  std::string header(View(file, 0, 9));
+  auto* h = reinterpret_cast<uint8_t*>(header.data());
+  Store<int32_t>(h, static_cast<int32_t>(total));
+  Store<int32_t>(h + 5, records_ + added.RecordCount);
+  if (!WriteFileAtomically(FileName(), {header, View(file, 9, scan.KeepEnd), View(image, added.RecordsStart)},
+                           error))
+    table_.DatabaseError(error);
+  return true;
+}
+
+void SalesJournal::WriteWhole() {
+  TDunorTable whole(table_.Name);
+  whole.SetTableName(FileName());
+  if (!table_.Password().empty()) whole.SetPassword(table_.Password());
+  whole.Open();
+  // Records an append left behind before it was taken back.
+  while (whole.RecordCount() > records_) {
+    whole.Last();
+    whole.Delete();
+  }
+  for (table_.First(); !table_.Eof(); table_.Next()) CopyRecord(table_, whole);
+  whole.SaveToFile(FileName());
+}

@@ -1,0 +1,69 @@
+// The sales journal as the waiter station keeps it. The station only ever
+// appends to it, a shift at a time, so it never reads the journal's records
+// into memory: at start it reads the header and field descriptions (a
+// missing file or a damaged header fails there, as opening the whole table
+// would), and at the shift close it checks every record and writes the file
+// anew with the shift's lines behind the old ones.
+//
+//   SalesJournal journal(tOper);      // tOper.TableName() is "oper.d"
+//   journal.Open();
+//   journal.Check();                  // before the day report is printed
+//   int32_t before = journal.RecordCount();
+//   journal.Append(lines, "Смена не закрыта ...");
+//   journal.Rewind(before);           // a later save failed: take it back
+//
+// The file written is byte for byte what reading the journal, appending the
+// lines through the table and saving it would give. A file in the writer's
+// own form is copied as bytes; any other file is read and saved whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DunorTbl.h"
+#include "order_lines.h"
+
+class SalesJournal {
+ public:
+  // `table` holds the journal's fields and, only while an append runs, the
+  // lines being appended. Not owned.
+  explicit SalesJournal(TDunorTable& table) : table_(table) {}
+
+  // Opens the table on the file's header and field descriptions. Throws the
+  // error opening the file would raise ("tOper: Error opening file oper.d",
+  // "tOper: Error opening table: Buffer structure corruption!").
+  void Open();
+
+  // Reads the whole file and checks every record; throws the error opening
+  // it would raise. Nothing is kept in memory.
+  void Check();
+
+  // The records of the file that count: those it held at Open, plus the
+  // lines appended since, less those taken back by Rewind.
+  int32_t RecordCount() const { return records_; }
+
+  // Appends the lines to the file. On failure throws ESaveFailed (the file,
+  // the reason and `consequence`) and nothing changes.
+  void Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence);
+
+  // Counts only the first `count` records from now on: the next Append
+  // writes the file with those records and then its own lines.
+  void Rewind(int32_t count);
+
+  const std::string& FileName() const { return table_.TableName(); }
+
+  // How the last append wrote the file: by copying the old file's bytes, or
+  // by reading it and saving it whole.
+  enum class Way { None, CopiedBytes, SavedWhole };
+  Way LastWrite() const { return lastWrite_; }
+
+ private:
+  void Write();
+  bool WriteWriterForm();
+  void WriteWhole();
+
+  TDunorTable& table_;
+  int32_t records_ = 0;
+  Way lastWrite_ = Way::None;
+};
