@@ -96,13 +96,23 @@ void SalesJournal::Open() {
 }
 
 void SalesJournal::Check() {
-  rtl::TMemoryStream bytes;
   TImageScan scan;
-  if (bytes.LoadFromFile(FileName()) && ScanWriterForm(View(bytes), 0, scan)) return;
+  if (const int fd = ScanFile(scan); fd >= 0) {
+    ::close(fd);
+    return;
+  }
   // Not in the writer's form, or not there at all: the reader says why.
   TDunorTable whole(table_.Name);
   whole.SetTableName(FileName());
   whole.Open();
+}
+
+int SalesJournal::ScanFile(TImageScan& scan) const {
+  int fd = ::open(FileName().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (ScanWriterFormFile(fd, records_, scan)) return fd;
+  ::close(fd);
+  return -1;
 }
 
 void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence) {
@@ -132,25 +142,35 @@ void SalesJournal::Write() {
 }
 
 bool SalesJournal::WriteWriterForm() {
-  rtl::TMemoryStream file;
   TImageScan scan;
-  if (!file.LoadFromFile(FileName()) || !ScanWriterForm(View(file), records_, scan)) return false;
+  const int fd = ScanFile(scan);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   // The new lines as the writer writes them, behind the same header.
   rtl::TMemoryStream image;
   std::string error;
   if (table_.Cursor()->WriteTable(image, error) < 0) table_.DatabaseError(error);
   TImageScan added;
+  std::string head = ReadPrefix(fd, static_cast<size_t>(scan.RecordsStart));
   if (!ScanWriterForm(View(image), 0, added) || added.RecordsStart != scan.RecordsStart ||
-      View(image, 9, added.RecordsStart) != View(file, 9, scan.RecordsStart))
+      head.size() != static_cast<size_t>(scan.RecordsStart) ||
+      View(image, 9, added.RecordsStart) != std::string_view(head).substr(9))
     return false;
-  const int64_t total = scan.KeepEnd + (image.Size() - added.RecordsStart);
-  std::string header(View(file, 0, 9));
-  auto* h = reinterpret_cast<uint8_t*>(header.data());
-  Store<int32_t>(h, static_cast<int32_t>(total));
+  auto* h = reinterpret_cast<uint8_t*>(head.data());
+  Store<int32_t>(h, static_cast<int32_t>(scan.KeepEnd + (image.Size() - added.RecordsStart)));
   Store<int32_t>(h + 5, records_ + added.RecordCount);
-  if (!WriteFileAtomically(FileName(), {header, View(file, 9, scan.KeepEnd), View(image, added.RecordsStart)},
-                           error))
-    table_.DatabaseError(error);
+  const bool written = WriteFileAtomically(
+      FileName(),
+      [&](int out) {
+        if (int err = WriteAll(out, head)) return err;
+        if (int err = CopyRange(fd, scan.RecordsStart, scan.KeepEnd - scan.RecordsStart, out)) return err;
+        return WriteAll(out, View(image, added.RecordsStart));
+      },
+      error);
+  if (!written) table_.DatabaseError(error);
   return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include "DunorTbl.h"
 #include "order_lines.h"
+#include "table/table_scan.h"
 
 class SalesJournal {
  public:
@@ -59,6 +60,8 @@ class SalesJournal {
   Way LastWrite() const { return lastWrite_; }
 
  private:
+  // The file open for reading when it is in the writer's form, else -1.
+  int ScanFile(TImageScan& scan) const;
   void Write();
   bool WriteWriterForm();
   void WriteWhole();

@@ -6,6 +6,7 @@
 //
 //   TImageScan scan;
 //   if (ScanWriterForm(bytes, keep, scan)) ... bytes [0, scan.KeepEnd) are the header and the first `keep` records
+//   if (ScanWriterFormFile(fd, keep, scan)) ... the same for an open file, read a few megabytes at a time
 //
 // Anything else (a protected or error image, notes, a field the writer would
 // describe differently, a record the reader would refuse or read otherwise,
@@ -23,3 +24,7 @@ struct TImageScan {
 
 // True when `image` is in writer form and holds at least `keep` records.
 bool ScanWriterForm(std::string_view image, int32_t keep, TImageScan& out);
+
+// The same for the file open on `fd` (read with pread; its offset stays).
+// False also when the file cannot be read.
+bool ScanWriterFormFile(int fd, int32_t keep, TImageScan& out);

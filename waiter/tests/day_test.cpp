@@ -238,24 +238,31 @@ class DayTest : public QObject {
   void aMissingTemplateIsNamedAndNothingMoves() {
     TfMain& m = *window_;
     QFile::remove("check.frf");
+    QFile::remove("zakkuh.frf");
     ModalScript script;
     script.On<TfCodeGarc>(TypeCode("111"));
     script.On<TfStolDetal>([&](TfStolDetal* w) {
       w->sAdd->click();
+      w->BitBtn3->click();
+      // The failed ticket leaves every line in view, the bar line too.
+      QVERIFY(!m.KuhOnly);
+      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 2);
       w->BitBtn1->click();
-      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 1);
+      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 2);
       w->BitBtn2->click();
     });
     script.On<TfZakazDetal>([](TfZakazDetal* w) {
       EnterLine(w, "борщ", 1);
+      EnterLine(w, "морс", 1);
       w->close();  // Esc or the window manager: the menu shows everything again too
     });
     QTest::mouseClick(m.Panel(2), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
     const QStringList errors = dialogs_->Texts(DialogKind::Error);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].contains("check.frf"), qPrintable(errors[0]));
-    QCOMPARE(FileLines("zal.d"), QStringList{"2 Борщ 1 180 КУХНЯ Анна"});
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors[0].contains("zakkuh.frf"), qPrintable(errors[0]));
+    QVERIFY2(errors[1].contains("check.frf"), qPrintable(errors[1]));
+    QCOMPARE(FileLines("zal.d"), (QStringList{"2 Борщ 1 180 КУХНЯ Анна", "2 Морс клюквенный 1 80 БАР Анна"}));
     QVERIFY(FileLines("smena.d").isEmpty());
     QCOMPARE(m.tMenu.RecordCount(), 14);
   }
