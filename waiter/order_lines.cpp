@@ -70,15 +70,6 @@ std::optional<std::string> FindWaiter(TDataSet& garc, const std::string& code) {
   return std::nullopt;
 }
 
-bool NameMatches(const std::string& name, const std::string& findText) {
-  if (findText.empty()) return true;
-  bool lossy = false;
-  const std::string needle = rtl::AnsiUpperCase(rtl::Utf8ToAnsi(findText, &lossy));
-  // A character the menu's code page cannot hold is in no item's name.
-  if (lossy) return false;
-  return rtl::AnsiUpperCase(rtl::Utf8ToAnsi(name)).find(needle) != std::string::npos;
-}
-
 bool LineBelongs(int stol, const std::string& type, int stolNo, bool kitchenOnly) {
   return stol == stolNo && (!kitchenOnly || type == kKitchen);
 }

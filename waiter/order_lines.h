@@ -47,10 +47,6 @@ Moment MomentAt(double dateTime);
 // (letter case counts); nothing for an empty code or no match.
 std::optional<std::string> FindWaiter(TDataSet& garc, const std::string& code);
 
-// True when the menu item called `name` contains `findText` in any letter
-// case (code page rules, so Cyrillic matches too); an empty text matches all.
-bool NameMatches(const std::string& name, const std::string& findText);
-
 // The table window's filter: lines of table `stolNo`, and with `kitchenOnly`
 // only those of the kitchen category.
 bool LineBelongs(int stol, const std::string& type, int stolNo, bool kitchenOnly);

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "dialog_service.h"
+#include "name_search.h"
 #include "order_lines.h"
 #include "printouts.h"
 #include "shift.h"
@@ -198,7 +199,7 @@ void TfMain::tZalFilterRecord(TDataSet& dataSet, bool& accept) {
 }
 
 void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {
-  accept = waiter::NameMatches(dataSet.FieldByName("name")->AsString(), FindText);
+  accept = NameContains(dataSet.FieldByName("name")->AsString(), FindText);
 }
 
 void TfMain::N2Click() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cafe_folder.h"
+#include "name_search.h"
 #include "order_lines.h"
 #include "rtl/datetime.h"
 #include "rtl/format_settings.h"
@@ -51,7 +52,7 @@ class OrderLinesTest : public ::testing::Test {
       accept = LineBelongs(d.FieldByName("stol")->AsInteger(), d.FieldByName("type")->AsString(), stolNo, false);
     };
     menu.OnFilterRecord = [this](TDataSet& d, bool& accept) {
-      accept = NameMatches(d.FieldByName("name")->AsString(), findText);
+      accept = NameContains(d.FieldByName("name")->AsString(), findText);
     };
   }
 
@@ -104,22 +105,6 @@ TEST(SignInTest, OnlyTheWholeCodeInItsOwnCaseSignsIn) {
     } else {
       EXPECT_FALSE(found);
     }
-  }
-}
-
-TEST(MenuSearchTest, MatchesAnywhereInAnyLetterCase) {
-  const struct {
-    const char* name;
-    const char* find;
-    bool match;
-  } cases[] = {
-      {"Чай чёрный", "чай", true},       {"Чай чёрный", "ЧЁРН", true},  {"Кофе эспрессо", "ЭСП", true},
-      {"Кофе эспрессо", "чай", false},   {"Борщ", "", true},            {"Pizza Roma", "zza r", true},
-      {"Солянка мясная", "мясо", false}, {"Борщ", "борщ 🍲", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " / " + c.find);
-    EXPECT_EQ(NameMatches(c.name, c.find), c.match);
   }
 }
 

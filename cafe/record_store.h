@@ -1,0 +1,33 @@
+// Storing what an edit window holds into a table and saving the table, so
+// that a failed save leaves the table in memory exactly as it was.
+//
+//   StoreRecord(tGroup, /*isNew=*/true, {{"grp", 7}, {"name", "Супы"}, {"type", "КУХНЯ"}},
+//               "group.d", "Группа не сохранена.");
+//
+// Values are TVariants: numbers, texts in UTF-8, null. A date field takes a
+// number as a date and time (day number * 86 400 000 + milliseconds).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DunorTbl.h"
+
+using FieldValues = std::vector<std::pair<std::string, TVariant>>;
+
+// Writes `values` into a new record appended to `table` (isNew) or into its
+// current record, and posts it. Returns how to take the change back: the new
+// record deleted, or the edited one given its old values again.
+std::function<void()> WriteRecord(TDataSet& table, bool isNew, const FieldValues& values);
+
+// WriteRecord, then SaveTable (save_table.h). When the save fails the change
+// is taken back and ESaveFailed is thrown.
+void StoreRecord(TDunorDataset& table, bool isNew, const FieldValues& values, const std::string& file,
+                 const std::string& consequence);
+
+// The identifier for a new record: the `field` of the table's last record
+// plus 1, or 1 for an empty table. A record filter of the table is switched
+// off for the look and on again (which moves the view to its first record).
+int32_t NextId(TDunorDataset& table, const std::string& field);
