@@ -1,9 +1,8 @@
 #include "uStolDetal.h"
 
-#include <QPainter>
-#include <QToolBar>
 
 #include "dialog_service.h"
+#include "form_parts.h"
 #include "handler.h"
 #include "order_lines.h"
 #include "printouts.h"
@@ -11,42 +10,6 @@
 #include "uMain.h"
 #include "uZakazDetal.h"
 
-namespace {
-
-// The tool buttons' pictures: a plus and a minus, drawn here rather than
-// loaded, so the window needs no image files.
-QIcon SignIcon(bool plus) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setPen(QPen(plus ? QColor(0, 128, 0) : QColor(176, 0, 0), 3));
-  p.drawLine(3, 8, 13, 8);
-  if (plus) p.drawLine(8, 3, 8, 13);
-  return QIcon(pm);
-}
-
-QToolButton* ToolButton(QToolBar* bar, const char* name, const QString& hint, bool plus) {
-  auto* b = new QToolButton(bar);
-  b->setObjectName(name);
-  b->setIcon(SignIcon(plus));
-  b->setFixedSize(23, 21);
-  b->setAutoRaise(true);
-  b->setToolTip(hint);
-  b->setAccessibleName(hint);
-  bar->addWidget(b);
-  return b;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setAccessibleName(caption);
-  b->setGeometry(geometry);
-  b->setAutoDefault(false);
-  return b;
-}
-
-}  // namespace
 
 TfStolDetal::TfStolDetal(TfMain& main, QWidget* parent)
     : QDialog(parent ? parent : &main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -55,12 +18,10 @@ TfStolDetal::TfStolDetal(TfMain& main, QWidget* parent)
   setWindowTitle(QStringLiteral("Стол"));
   setFixedSize(445, 406);
 
-  auto* bar = new QToolBar(this);
-  bar->setObjectName("ToolBar1");
-  bar->setAccessibleName(QStringLiteral("Строки заказа"));
+  QToolBar* bar = ToolBar(this, "ToolBar1", QStringLiteral("Строки заказа"));
   bar->setGeometry(0, 0, 445, 29);
-  sAdd = ToolButton(bar, "sAdd", QStringLiteral("Добавить"), true);
-  sDel = ToolButton(bar, "sDel", QStringLiteral("Удалить"), false);
+  sAdd = AddToolButton(bar, "sAdd", QStringLiteral("Добавить"), ToolIcon::Add);
+  sDel = AddToolButton(bar, "sDel", QStringLiteral("Удалить"), ToolIcon::Delete);
 
   RxDBGrid1 = new TDBGrid(this);
   RxDBGrid1->setObjectName("RxDBGrid1");
@@ -76,9 +37,9 @@ TfStolDetal::TfStolDetal(TfMain& main, QWidget* parent)
   auto* bottom = new QWidget(this);
   bottom->setObjectName("Panel1");
   bottom->setGeometry(0, 406 - 41, 445, 41);
-  BitBtn3 = Button(bottom, "BitBtn3", QStringLiteral("Заказ кухня"), QRect(4, 2, 109, 38));
-  BitBtn1 = Button(bottom, "BitBtn1", QStringLiteral("Расчет"), QRect(116, 2, 109, 38));
-  BitBtn2 = Button(bottom, "BitBtn2", QStringLiteral("Закрыть"), QRect(348, 2, 94, 37));
+  BitBtn3 = PushButton(bottom, "BitBtn3", QStringLiteral("Заказ кухня"), QRect(4, 2, 109, 38));
+  BitBtn1 = PushButton(bottom, "BitBtn1", QStringLiteral("Расчет"), QRect(116, 2, 109, 38));
+  BitBtn2 = PushButton(bottom, "BitBtn2", QStringLiteral("Закрыть"), QRect(348, 2, 94, 37));
 
   connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
   connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));

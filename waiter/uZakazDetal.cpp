@@ -1,7 +1,6 @@
 #include "uZakazDetal.h"
 
-#include <QToolBar>
-
+#include "form_parts.h"
 #include "handler.h"
 #include "order_lines.h"
 #include "uMain.h"
@@ -14,9 +13,7 @@ TfZakazDetal::TfZakazDetal(TfMain& main, QWidget* tableWindow)
   setWindowTitle(QStringLiteral("Строка заказа"));
   setFixedSize(341, 406);
 
-  auto* bar = new QToolBar(this);
-  bar->setObjectName("ToolBar1");
-  bar->setAccessibleName(QStringLiteral("Поиск по меню"));
+  QToolBar* bar = ToolBar(this, "ToolBar1", QStringLiteral("Поиск по меню"));
   bar->setGeometry(0, 0, 341, 29);
   efName = new QLineEdit(bar);
   efName->setObjectName("efName");
@@ -38,17 +35,8 @@ TfZakazDetal::TfZakazDetal(TfMain& main, QWidget* tableWindow)
   eKol->setGeometry(6, 382, 97, 21);
   eKol->setAccessibleName(QStringLiteral("Количество"));
 
-  BitBtn1 = new QPushButton(QStringLiteral("Внести"), this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setGeometry(109, 380, 81, 25);
-  BitBtn2 = new QPushButton(QStringLiteral("Закрыть"), this);
-  BitBtn2->setObjectName("BitBtn2");
-  BitBtn2->setGeometry(192, 380, 105, 25);
-  for (QPushButton* b : {BitBtn1, BitBtn2}) {
-    b->setAccessibleName(b->text());
-    // Enter in the search field must not store a line by surprise.
-    b->setAutoDefault(false);
-  }
+  BitBtn1 = PushButton(this, "BitBtn1", QStringLiteral("Внести"), {109, 380, 81, 25});
+  BitBtn2 = PushButton(this, "BitBtn2", QStringLiteral("Закрыть"), {192, 380, 105, 25});
 
   connect(efName, &QLineEdit::textChanged, this, Guarded([this] { efNameChange(); }));
   connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));

@@ -1,0 +1,67 @@
+#include "form_parts.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+
+namespace {
+
+// Drawn rather than loaded, so the programs need no image files.
+QIcon Picture(ToolIcon icon) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  const bool add = icon == ToolIcon::Add;
+  p.setPen(QPen(add ? QColor(0, 128, 0) : QColor(176, 0, 0), 3));
+  p.drawLine(3, 8, 13, 8);
+  if (add) p.drawLine(8, 3, 8, 13);
+  return QIcon(pm);
+}
+
+QString WithoutMnemonic(QString text) {
+  text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  return text;
+}
+
+}  // namespace
+
+QToolBar* ToolBar(QWidget* parent, const char* objectName, const QString& accessibleName) {
+  auto* bar = new QToolBar(parent);
+  bar->setObjectName(objectName);
+  bar->setAccessibleName(accessibleName);
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  return bar;
+}
+
+QToolButton* AddToolButton(QToolBar* bar, const char* objectName, const QString& hint, ToolIcon icon) {
+  auto* b = new QToolButton(bar);
+  b->setObjectName(objectName);
+  b->setIcon(Picture(icon));
+  b->setFixedSize(23, 21);
+  b->setAutoRaise(true);
+  b->setToolTip(hint);
+  b->setAccessibleName(hint);
+  bar->addWidget(b);
+  return b;
+}
+
+QPushButton* PushButton(QWidget* parent, const char* objectName, const QString& caption, QRect geometry) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(objectName);
+  b->setAccessibleName(WithoutMnemonic(caption));
+  if (!geometry.isNull()) b->setGeometry(geometry);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLabel* Caption(QWidget* parent, const QString& text, QRect geometry, QWidget* field) {
+  auto* l = new QLabel(text, parent);
+  if (!geometry.isNull()) l->setGeometry(geometry);
+  if (field) {
+    l->setBuddy(field);
+    QString name = text;
+    if (name.endsWith(':')) name.chop(1);
+    field->setAccessibleName(name.trimmed());
+  }
+  return l;
+}
