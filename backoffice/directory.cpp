@@ -10,6 +10,14 @@ ItemGroup GroupForItem(TDunorDataset& group, bool isNew, int32_t itemGrp, const 
   return {itemGrp, type.IsNull() ? itemType : type.Text()};
 }
 
+FieldValues RecipeLine(const TDataSet& menu, const TDataSet& cat, double kol) {
+  return {{"catid", cat.FieldByName("catid")->AsInteger()},
+          {"name", cat.FieldByName("name")->AsString()},
+          {"menuid", menu.FieldByName("menuid")->AsInteger()},
+          {"ed", cat.FieldByName("bazed")->AsString()},
+          {"kol", kol}};
+}
+
 std::string WaiterRefusal(const TDunorDataset& garc, bool editing, const std::string& name, const std::string& code) {
   if (name.empty()) return msg::WaiterWithoutName();
   if (code.empty()) return msg::WaiterWithoutCode();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DunorTbl.h"
+#include "record_store.h"
 
 namespace office {
 
@@ -19,6 +20,10 @@ struct ItemGroup {
 // stored `itemType` when the group is gone): re-pricing an item never moves
 // it to another group, nor its lines onto or off the kitchen ticket.
 ItemGroup GroupForItem(TDunorDataset& group, bool isNew, int32_t itemGrp, const std::string& itemType);
+
+// A recipe line of `kol` units of `cat`'s current ingredient for `menu`'s
+// current item; the name and the unit are copied from the catalogue.
+FieldValues RecipeLine(const TDataSet& menu, const TDataSet& cat, double kol);
 
 // Empty when the waiter may be stored, else why not: an empty name, an
 // empty code, or a code another waiter of `garc` has (`editing` true: the

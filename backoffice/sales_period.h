@@ -15,6 +15,10 @@ struct Period {
 // Hours, minutes and seconds as a time of day.
 int32_t TimeOfDay(int hours, int minutes, int seconds);
 
+// True when the day alone decides whether a line of `day` is in the period
+// (then `in` says it): on any day but a boundary day the time is not read.
+bool DayDecides(const Period& period, int32_t day, bool& in);
+
 // Whether a journal line of day `day` with the time text `time` falls in
 // the period. The time is read only on a boundary day; a text that is no
 // time of day puts the line outside. An empty start date lets every day up

@@ -68,6 +68,25 @@ void StoreRecord(TDunorDataset& table, bool isNew, const FieldValues& values, co
   undo.Commit();
 }
 
+void DeleteRecord(TDunorDataset& table, const std::string& file, const std::string& consequence) {
+  std::vector<TFieldValue> values;
+  for (const auto& f : table.Fields()) values.push_back(f->Value());
+  table.Delete();  // an empty view raises here, before anything changed
+  UndoLog undo;
+  undo.Add([&] {
+    table.Append();
+    try {
+      for (size_t i = 0; i < values.size(); ++i) table.Fields()[i]->SetValue(values[i]);
+      table.Post();
+    } catch (...) {
+      table.Cancel();
+      throw;
+    }
+  });
+  SaveTable(table, file, consequence);
+  undo.Commit();
+}
+
 int32_t NextId(TDunorDataset& table, const std::string& field) {
   const bool filtered = table.Filtered();
   if (filtered) table.SetFiltered(false);

@@ -27,6 +27,12 @@ std::function<void()> WriteRecord(TDataSet& table, bool isNew, const FieldValues
 void StoreRecord(TDunorDataset& table, bool isNew, const FieldValues& values, const std::string& file,
                  const std::string& consequence);
 
+// Deletes the current record of `table` and saves `file`. When the save
+// fails, a copy of the record comes back (at the end of the table, with the
+// same values) and ESaveFailed is thrown. On an empty view the framework's
+// own error is raised and nothing changes.
+void DeleteRecord(TDunorDataset& table, const std::string& file, const std::string& consequence);
+
 // The identifier for a new record: the `field` of the table's last record
 // plus 1, or 1 for an empty table. A record filter of the table is switched
 // off for the look and on again (which moves the view to its first record).

@@ -1,6 +1,7 @@
 #include "form_parts.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QRegularExpression>
 
 namespace {
@@ -64,4 +65,36 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect geometry, QWidget* f
     field->setAccessibleName(name.trimmed());
   }
   return l;
+}
+
+TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessibleName,
+              std::vector<TGridColumn> columns, TDataSource* source) {
+  auto* grid = new TDBGrid(parent);
+  grid->setObjectName(objectName);
+  grid->setAccessibleName(accessibleName);
+  grid->SetColumns(std::move(columns));
+  grid->SetDataSource(source);
+  return grid;
+}
+
+ListPane AddListPane(QWidget* box, const ListNames& names, const QString& accessibleName,
+                     std::vector<TGridColumn> columns, TDataSource* source) {
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  ListPane pane;
+  pane.bar = ToolBar(box, names.bar, accessibleName);
+  pane.add = AddToolButton(pane.bar, names.add, QStringLiteral("Добавить"), ToolIcon::Add);
+  pane.del = AddToolButton(pane.bar, names.del, QStringLiteral("Удалить"), ToolIcon::Delete);
+  pane.grid = Grid(box, names.grid, accessibleName, std::move(columns), source);
+  layout->addWidget(pane.bar);
+  layout->addWidget(pane.grid, 1);
+  return pane;
+}
+
+std::pair<QPushButton*, QPushButton*> StoreAndClose(QDialog* window, QRect store, QRect close) {
+  QPushButton* b1 = PushButton(window, "BitBtn1", QStringLiteral("Внести"), store);
+  QPushButton* b2 = PushButton(window, "BitBtn2", QStringLiteral("Закрыть"), close);
+  QObject::connect(b2, &QPushButton::clicked, window, &QDialog::reject);
+  return {b1, b2};
 }

@@ -7,12 +7,20 @@
 //   QLabel* l = Caption(this, "Цена", {8, 40, 60, 13}, ePrice);   // ePrice is then named "Цена"
 #pragma once
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <QToolBar>
 #include <QToolButton>
+
+#include "db_grid.h"
+
+// Window kinds: a title and no title-bar buttons (edit windows), or a title
+// with only the close button (list windows, the code prompt).
+inline constexpr Qt::WindowFlags kNoTitleButtons = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+inline constexpr Qt::WindowFlags kCloseButtonOnly = kNoTitleButtons | Qt::WindowCloseButtonHint;
 
 enum class ToolIcon { Add, Delete };
 
@@ -27,6 +35,31 @@ QToolButton* AddToolButton(QToolBar* bar, const char* objectName, const QString&
 // never a dialog's default button, so Enter in a field stores nothing by
 // surprise. An empty geometry leaves the placing to a layout.
 QPushButton* PushButton(QWidget* parent, const char* objectName, const QString& caption, QRect geometry = {});
+
+// A read-only grid on `source` showing `columns`, named for screen readers.
+TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessibleName,
+              std::vector<TGridColumn> columns, TDataSource* source);
+
+// What a list window shows: a tool bar with "Добавить" and "Удалить" (and
+// whatever the window adds to it) over a grid, filling `box`.
+struct ListPane {
+  QToolBar* bar;
+  QToolButton* add;
+  QToolButton* del;
+  TDBGrid* grid;
+};
+struct ListNames {
+  const char* bar;
+  const char* add;
+  const char* del;
+  const char* grid;
+};
+ListPane AddListPane(QWidget* box, const ListNames& names, const QString& accessibleName,
+                     std::vector<TGridColumn> columns, TDataSource* source);
+
+// An edit window's "Внести" and "Закрыть" (BitBtn1, BitBtn2); "Закрыть"
+// closes the window without storing.
+std::pair<QPushButton*, QPushButton*> StoreAndClose(QDialog* window, QRect store, QRect close);
 
 // A label; when `field` is given it is the label's buddy and takes the
 // label's text (without a trailing colon) as its accessible name.

@@ -6,6 +6,7 @@
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
+#include "record_store.h"
 #include "save_table.h"
 #include "station_messages.h"
 #include "undo_log.h"
@@ -126,14 +127,7 @@ void AddOrderLine(TDunorDataset& zal, TDataSet& menu, int stol, const std::strin
   undo.Commit();
 }
 
-void DeleteOrderLine(TDunorDataset& zal) {
-  const LineValues line = ReadLine(zal);
-  zal.Delete();  // an empty view raises here, before anything changed
-  UndoLog undo;
-  undo.Add([&] { AppendLine(zal, line); });
-  SaveTable(zal, "zal.d", msg::LineNotDeleted());
-  undo.Commit();
-}
+void DeleteOrderLine(TDunorDataset& zal) { DeleteRecord(zal, "zal.d", msg::LineNotDeleted()); }
 
 void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now) {
   const std::vector<LineValues> lines = ReadLines(zal);

@@ -1,7 +1,9 @@
 #include "uCodeGarc.h"
 
+#include "form_parts.h"
+
 TfCodeGarc::TfCodeGarc(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, kCloseButtonOnly) {
   setObjectName("fCodeGarc");
   setWindowTitle(QStringLiteral("Код официанта"));
   setFixedSize(186, 22);

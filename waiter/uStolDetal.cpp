@@ -12,7 +12,7 @@
 
 
 TfStolDetal::TfStolDetal(TfMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(parent ? parent : &main, kNoTitleButtons),
       main_(main) {
   setObjectName("fStolDetal");
   setWindowTitle(QStringLiteral("Стол"));

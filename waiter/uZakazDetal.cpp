@@ -6,7 +6,7 @@
 #include "uMain.h"
 
 TfZakazDetal::TfZakazDetal(TfMain& main, QWidget* tableWindow)
-    : QDialog(tableWindow ? tableWindow : &main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(tableWindow ? tableWindow : &main, kNoTitleButtons),
       main_(main),
       tableWindow_(tableWindow) {
   setObjectName("fZakazDetal");

@@ -1,0 +1,3 @@
+#include "office.h"
+
+int main(int argc, char** argv) { return RunOffice(argc, argv); }

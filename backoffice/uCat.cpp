@@ -1,0 +1,70 @@
+#include "uCat.h"
+
+#include "form_parts.h"
+#include "handler.h"
+#include "uCalcDetal.h"
+#include "uCatDetal.h"
+#include "uMain.h"
+#include "uPostDetal.h"
+
+TfCat::TfCat(TfMain& main, QWidget* parent)
+    : QDialog(parent ? parent : &main, kCloseButtonOnly), main_(main) {
+  setObjectName("fCat");
+  setWindowTitle(QStringLiteral("Каталог ингридиентов"));
+  resize(497, 507);
+  const ListPane list = AddListPane(this, {"ToolBar1", "sAdd", "sDel", "RxDBGrid1"}, QStringLiteral("Каталог"),
+                                    {{"Name", QStringLiteral("Наименование"), 185},
+                                     {"Ed", QStringLiteral("Ед."), 50},
+                                     {"Kol", QStringLiteral("Объем/Вес"), 0},
+                                     {"Bazed", QStringLiteral("Баз. ед."), 43},
+                                     {"Price", QStringLiteral("Цена"), 46},
+                                     {"Ost", QStringLiteral("Ост."), 57}},
+                                    &main_.sCat);
+  sAdd = list.add;
+  sDel = list.del;
+  RxDBGrid1 = list.grid;
+  list.bar->setFixedHeight(29);
+  list.bar->addSeparator();
+  eFind = new QLineEdit(list.bar);
+  eFind->setObjectName("eFind");
+  eFind->setFixedSize(121, 21);
+  eFind->setAccessibleName(QStringLiteral("Поиск"));
+  list.bar->addWidget(eFind);
+  list.bar->addSeparator();
+
+  connect(eFind, &QLineEdit::textChanged, this, Guarded([this] { eFindChange(); }));
+  connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
+  // "Удалить" has no action: ingredients are not deleted.
+  RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };
+  RxDBGrid1->OnKeyPress = [this](int key, const QString& text) { RxDBGrid1KeyPress(key, text); };
+  // A picker is used from the keyboard: the list first, Enter to choose.
+  if (main_.CatMode == 1 || main_.CatMode == 2) RxDBGrid1->setFocus();
+  else eFind->setFocus();
+}
+
+void TfCat::eFindChange() {
+  main_.CatFind = eFind->text().toStdString();
+  main_.tCat.SetFiltered(true);
+}
+
+void TfCat::EditIngredient(bool isNew) {
+  // An empty list has no ingredient to edit: the editor makes a new one.
+  main_.NewCat = isNew || main_.tCat.IsEmpty();
+  TfCatDetal editor(main_, this);
+  editor.exec();
+}
+
+void TfCat::sAddClick() { EditIngredient(true); }
+void TfCat::RxDBGrid1DblClick() { EditIngredient(false); }
+
+void TfCat::RxDBGrid1KeyPress(int, const QString& text) {
+  if (text != QStringLiteral("\r") || main_.tCat.IsEmpty()) return;
+  if (main_.CatMode == 1) {
+    TfCalcDetal editor(main_, this);
+    editor.exec();
+  } else if (main_.CatMode == 2 && main_.fPostDetal) {
+    main_.PostCat = main_.tCat.FieldByName("catid")->AsInteger();
+    main_.fPostDetal->TakeIngredient(main_.tCat);
+    accept();
+  }
+}

@@ -1,0 +1,32 @@
+#include "uGarc.h"
+
+#include "form_parts.h"
+#include "handler.h"
+#include "uGarcDetal.h"
+#include "uMain.h"
+
+TfGarc::TfGarc(TfMain& main)
+    : QDialog(&main, kCloseButtonOnly), main_(main) {
+  setObjectName("fGarc");
+  setWindowTitle(QStringLiteral("Официанты"));
+  resize(229, 355);
+  const ListPane list = AddListPane(this, {"ToolBar1", "sAdd", "sDel", "RxDBGrid1"}, QStringLiteral("Официанты"),
+                                    {{"Name", QStringLiteral("Имя"), 172}}, &main_.sGarc);
+  sAdd = list.add;
+  sDel = list.del;
+  RxDBGrid1 = list.grid;
+  list.bar->addSeparator();
+  connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
+  // "Удалить" has no action: waiters are not deleted.
+  RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };
+  RxDBGrid1->setFocus();
+}
+
+void TfGarc::EditWaiter(bool isNew) {
+  main_.NewGarc = isNew || main_.tGarc.IsEmpty();
+  TfGarcDetal editor(main_, this);
+  editor.exec();
+}
+
+void TfGarc::sAddClick() { EditWaiter(true); }
+void TfGarc::RxDBGrid1DblClick() { EditWaiter(false); }

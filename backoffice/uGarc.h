@@ -1,0 +1,28 @@
+// The waiters directory "Официанты": the waiters' names (the codes are not
+// listed), with the editor for a new or the double-clicked waiter.
+#pragma once
+
+#include <QDialog>
+#include <QToolButton>
+
+#include "db_grid.h"
+
+class TfMain;
+
+class TfGarc : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfGarc(TfMain& main);
+
+  QToolButton *sAdd, *sDel;
+  TDBGrid* RxDBGrid1;
+
+  void sAddClick();
+  void RxDBGrid1DblClick();
+
+ private:
+  void EditWaiter(bool isNew);
+
+  TfMain& main_;
+};

@@ -1,0 +1,43 @@
+#include "uGarcDetal.h"
+
+#include "dialog_service.h"
+#include "directory.h"
+#include "form_parts.h"
+#include "handler.h"
+#include "office_messages.h"
+#include "record_store.h"
+#include "uMain.h"
+
+TfGarcDetal::TfGarcDetal(TfMain& main, QWidget* parent)
+    : QDialog(parent ? parent : &main, kNoTitleButtons), main_(main) {
+  setObjectName("fGarcDetal");
+  setWindowTitle(QStringLiteral("Официант"));
+  setFixedSize(296, 103);
+  eName = new QLineEdit(this);
+  eName->setObjectName("eName");
+  eName->setGeometry(80, 8, 209, 21);
+  Caption(this, QStringLiteral("Имя"), {8, 11, 70, 15}, eName);
+  eCode = new QLineEdit(this);
+  eCode->setObjectName("eCode");
+  eCode->setGeometry(80, 36, 152, 21);
+  Caption(this, QStringLiteral("Пароль"), {8, 39, 70, 15}, eCode);
+  std::tie(BitBtn1, BitBtn2) = StoreAndClose(this, {106, 72, 89, 25}, {200, 72, 89, 25});
+  connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+  if (!main_.NewGarc) {
+    eName->setText(QString::fromStdString(main_.tGarc.FieldByName("name")->AsString()));
+    eCode->setText(QString::fromStdString(main_.tGarc.FieldByName("code")->AsString()));
+  }
+  eName->setFocus();
+}
+
+void TfGarcDetal::BitBtn1Click() {
+  const std::string name = eName->text().toStdString();
+  const std::string code = eCode->text().toStdString();
+  const std::string refusal = office::WaiterRefusal(main_.tGarc, !main_.NewGarc, name, code);
+  if (!refusal.empty()) {
+    Dialogs().Message(QString::fromStdString(refusal));
+    return;
+  }
+  StoreRecord(main_.tGarc, main_.NewGarc, {{"name", name}, {"code", code}}, "garc.d", office::msg::WaiterNotStored());
+  accept();
+}

@@ -1,0 +1,109 @@
+#include "uMain.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "name_search.h"
+#include "uGarc.h"
+#include "uMenu.h"
+#include "uOper.h"
+#include "uPost.h"
+
+TfMain* fMain = nullptr;
+
+TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
+  tMenu.OnFilterRecord = [this](TDataSet& d, bool& accept) { tMenuFilterRecord(d, accept); };
+  tCalc.OnFilterRecord = [this](TDataSet& d, bool& accept) { tCalcFilterRecord(d, accept); };
+  tCat.OnFilterRecord = [this](TDataSet& d, bool& accept) { tCatFilterRecord(d, accept); };
+  tOper.OnFilterRecord = [this](TDataSet& d, bool& accept) { tOperFilterRecord(d, accept); };
+  const std::pair<TDunorTable*, const char*> tables[] = {
+      {&tMenu, "menu.d"}, {&tGroup, "group.d"}, {&tCalc, "calc.d"}, {&tCat, "cat.d"},
+      {&tPost, "post.d"}, {&tGarc, "garc.d"},   {&tOper, "oper.d"},
+  };
+  for (const auto& [table, file] : tables) {
+    table->SetTableName(file);
+    table->Open();
+  }
+  operDate_ = tOper.FieldByName("date");
+  operTime_ = tOper.FieldByName("time");
+
+  setObjectName("fMain");
+  setWindowTitle(QStringLiteral("Администратор"));
+  QFont font("MS Sans Serif");
+  font.setPixelSize(11);
+  setFont(font);
+  // The size it returns to from maximized, centred on the screen.
+  resize(548, 419);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(548 / 2, 419 / 2));
+  auto* empty = new QWidget(this);
+  empty->setObjectName("client");
+  setCentralWidget(empty);
+
+  QMenu* ops = menuBar()->addMenu(QStringLiteral("Операции"));
+  ops->setObjectName("MainMenu1");
+  N1 = ops->addAction(QStringLiteral("Справочник меню-калькуляции"));
+  N3 = ops->addAction(QStringLiteral("Справочник официантов"));
+  ops->addSeparator();
+  N2 = ops->addAction(QStringLiteral("Журнал поступлений"));
+  N4 = ops->addAction(QStringLiteral("Журнал реализации"));
+  N1->setObjectName("N1");
+  N2->setObjectName("N2");
+  N3->setObjectName("N3");
+  N4->setObjectName("N4");
+  connect(N1, &QAction::triggered, this, Guarded([this] { N1Click(); }));
+  connect(N2, &QAction::triggered, this, Guarded([this] { N2Click(); }));
+  connect(N3, &QAction::triggered, this, Guarded([this] { N3Click(); }));
+  connect(N4, &QAction::triggered, this, Guarded([this] { N4Click(); }));
+
+  cancelEdits_ = std::make_unique<ScopedHandlerCleanup>([this] {
+    for (TDunorTable* t : {&tMenu, &tGroup, &tCalc, &tCat, &tPost, &tGarc, &tOper})
+      if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
+  });
+  fMain = this;
+}
+
+TfMain::~TfMain() {
+  if (fMain == this) fMain = nullptr;
+}
+
+void TfMain::N1Click() {
+  TfMenu window(*this);
+  window.exec();
+}
+
+void TfMain::N2Click() {
+  TfPost window(*this);
+  window.exec();
+}
+
+void TfMain::N3Click() {
+  TfGarc window(*this);
+  window.exec();
+}
+
+void TfMain::N4Click() {
+  TfOper window(*this);
+  fOper = &window;
+  window.exec();
+  fOper = nullptr;
+}
+
+void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {
+  accept = dataSet.FieldByName("grp")->AsInteger() == tGroup.FieldByName("grp")->AsInteger();
+}
+
+void TfMain::tCalcFilterRecord(TDataSet& dataSet, bool& accept) {
+  accept = dataSet.FieldByName("menuid")->AsInteger() == tMenu.FieldByName("menuid")->AsInteger();
+}
+
+void TfMain::tCatFilterRecord(TDataSet& dataSet, bool& accept) {
+  accept = NameContains(dataSet.FieldByName("name")->AsString(), CatFind);
+}
+
+void TfMain::tOperFilterRecord(TDataSet&, bool& accept) {
+  const int32_t day = operDate_->AsInteger();
+  if (office::DayDecides(OperPeriod, day, accept)) return;
+  accept = office::InPeriod(OperPeriod, day, operTime_->AsString());
+}

@@ -1,0 +1,36 @@
+// The sales journal "Журнал реализации": every line the waiter station has
+// appended, narrowed by "&Фильтр" to a period between two dates and times
+// of day.
+#pragma once
+
+#include <QDialog>
+#include <QPushButton>
+
+#include "date_edit.h"
+#include "db_grid.h"
+#include "sales_period.h"
+#include "spin_edit.h"
+
+class TfMain;
+
+class TfOper : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfOper(TfMain& main);
+
+  TDateEdit *eDateFrom, *eDateTo;
+  TSpinEdit *eHFrom, *eMFrom, *eSFrom, *eHTo, *eMTo, *eSTo;
+  QPushButton* Button1;     // "&Фильтр"
+  QPushButton* SaveButton;  // "Отчет"
+  TDBGrid* RxDBGrid1;
+
+  // The period the fields now hold.
+  office::Period Bounds() const;
+
+  void Button1Click();
+  void SaveButtonClick();
+
+ private:
+  TfMain& main_;
+};

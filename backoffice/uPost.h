@@ -1,0 +1,28 @@
+// The supplies journal "Журнал поступлений": every supply line, with the
+// supply window for a new line or the double-clicked one.
+#pragma once
+
+#include <QDialog>
+#include <QToolButton>
+
+#include "db_grid.h"
+
+class TfMain;
+
+class TfPost : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfPost(TfMain& main);
+
+  QToolButton *sAdd, *sDel;
+  TDBGrid* RxDBGrid1;
+
+  void sAddClick();
+  void RxDBGrid1DblClick();
+
+ private:
+  void EditLine(bool isNew);
+
+  TfMain& main_;
+};
