@@ -6,6 +6,7 @@
 
 #include "table/DunorCursor.h"
 #include "rtl/cp1251.h"
+#include "demo_data.h"
 #include "rtl/datetime.h"
 
 namespace schema {
@@ -60,71 +61,6 @@ const std::vector<std::string>& TemplateFiles() {
   return kFiles;
 }
 
-namespace {
-
-// One demo row: values in field order, texts in UTF-8.
-struct Value {
-  enum Kind { kInt, kFloat, kText } kind;
-  double number = 0;
-  std::string text;
-  Value(int v) : kind(kInt), number(v) {}
-  Value(double v) : kind(kFloat), number(v) {}
-  Value(const char* v) : kind(kText), text(v) {}
-};
-using Row = std::vector<Value>;
-
-void AddRow(TDunorCursor& t, const Row& row) {
-  uint8_t* buf = t.AllocRecordBuffer();
-  for (size_t i = 0; i < row.size() && static_cast<int>(i) < t.FieldCount(); ++i) {
-    const TDunorField& f = *t.Fields(static_cast<int>(i));
-    const Value& v = row[i];
-    if (v.kind == Value::kText) {
-      t.SetString(buf, f, rtl::Utf8ToAnsi(v.text));
-    } else if (f.FieldType == dtDouble) {
-      std::memcpy(buf + f.Offset, &v.number, 8);
-    } else {
-      int32_t n = static_cast<int32_t>(v.number);
-      std::memcpy(buf + f.Offset, &n, 4);
-    }
-  }
-  std::string error;
-  t.PostRecord(buf, nullptr, error);
-  t.FreeRecordBuffer(buf);
-}
-
-std::vector<Row> DemoRows(std::string_view file) {
-  if (file == "group.d")
-    return {{1, "Горячие напитки", "БАР"}, {2, "Холодные напитки", "БАР"}, {3, "Супы", "КУХНЯ"},
-            {4, "Горячие блюда", "КУХНЯ"}, {5, "Десерты", "КУХНЯ"},        {6, "Прочее", "ПРОЧЕЕ"}};
-  if (file == "menu.d")
-    return {{1, "Чай чёрный", 60.0, "БАР", 1, 1},          {2, "Чай зелёный", 60.0, "БАР", 1, 1},
-            {3, "Кофе эспрессо", 90.0, "БАР", 1, 1},        {4, "Капучино", 120.0, "БАР", 1, 1},
-            {5, "Морс клюквенный", 80.0, "БАР", 2, 1},      {6, "Минеральная вода", 70.0, "БАР", 2, 1},
-            {7, "Борщ", 180.0, "КУХНЯ", 3, 1},              {8, "Солянка мясная", 220.0, "КУХНЯ", 3, 1},
-            {9, "Пельмени со сметаной", 250.0, "КУХНЯ", 4, 1}, {10, "Котлета по-киевски", 320.0, "КУХНЯ", 4, 1},
-            {11, "Блины с мёдом", 150.0, "КУХНЯ", 5, 1},    {12, "Сырники", 170.0, "КУХНЯ", 5, 1},
-            {13, "Хлеб", 10.0, "ПРОЧЕЕ", 6, 1},             {14, "Пакет с собой", 5.0, "ПРОЧЕЕ", 6, 0}};
-  if (file == "cat.d")
-    return {{1, "Чай чёрный листовой", "г", "пачка", 100.0, 150.0, 500.0},
-            {2, "Чай зелёный листовой", "г", "пачка", 100.0, 180.0, 300.0},
-            {3, "Кофе в зёрнах", "г", "кг", 1000.0, 1200.0, 2000.0},
-            {4, "Молоко", "мл", "литр", 1000.0, 80.0, 5000.0},
-            {5, "Свёкла", "г", "кг", 1000.0, 40.0, 3000.0},
-            {6, "Говядина", "г", "кг", 1000.0, 600.0, 4000.0},
-            {7, "Мука", "г", "кг", 1000.0, 50.0, 10000.0},
-            {8, "Мёд", "г", "банка", 500.0, 350.0, 1500.0}};
-  if (file == "calc.d")
-    return {{1, 1, "Чай чёрный листовой", "г", 5.0}, {2, 2, "Чай зелёный листовой", "г", 5.0},
-            {3, 3, "Кофе в зёрнах", "г", 9.0},       {4, 3, "Кофе в зёрнах", "г", 9.0},
-            {4, 4, "Молоко", "мл", 150.0},           {7, 5, "Свёкла", "г", 120.0},
-            {7, 6, "Говядина", "г", 80.0},           {11, 7, "Мука", "г", 60.0},
-            {11, 8, "Мёд", "г", 30.0}};
-  if (file == "garc.d") return {{"Анна", "111"}, {"Борис", "222"}, {"Вера", "333"}};
-  return {};
-}
-
-}  // namespace
-
 std::string CreateDataFolder(const std::string& dir, bool demo, const std::string& templatesDir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -147,8 +83,7 @@ std::string CreateDataFolder(const std::string& dir, bool demo, const std::strin
     }
     TDunorCursor t;
     t.DefineFields(std::move(fields));
-    if (demo)
-      for (const Row& row : DemoRows(spec.file)) AddRow(t, row);
+    if (demo) FillDemoTable(t, spec.file, rtl::Today());
     std::string error;
     if (!t.SaveToFile((fs::path(dir) / spec.file).string(), 0, false, "", error)) return error;
   }

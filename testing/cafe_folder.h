@@ -51,6 +51,15 @@ class CafeFolder {
   std::filesystem::path previous_;
 };
 
+// Empties a table file of the working folder (the demo journal, say).
+inline void EmptyTableFile(const std::string& file) {
+  TDunorTable t;
+  t.SetTableName(file);
+  t.Open();
+  t.EmptyTable();
+  t.SaveToFile(file);
+}
+
 // Opens `table` on a table file of the working folder.
 inline void OpenTable(TDunorTable& table, const std::string& file) {
   table.SetTableName(file);

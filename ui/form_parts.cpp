@@ -31,6 +31,9 @@ QToolBar* ToolBar(QWidget* parent, const char* objectName, const QString& access
   bar->setAccessibleName(accessibleName);
   bar->setMovable(false);
   bar->setFloatable(false);
+  // The button that shows what a narrow bar has no room for.
+  if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    more->setAccessibleName(QStringLiteral("Ещё"));
   return bar;
 }
 

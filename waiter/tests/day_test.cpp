@@ -144,6 +144,7 @@ class DayTest : public QObject {
     QCOMPARE(FileLines("smena.d"), (QStringList{"12 Борщ 2 360 КУХНЯ Анна", "12 Морс клюквенный 1 80 БАР Анна",
                                                 "12 Сырники 1 170 КУХНЯ Анна"}));
 
+    const QStringList journalBefore = FileLines("oper.d");
     dialogs_->Answer(true);
     m.N2->trigger();
     QCOMPARE(dialogs_->Texts(DialogKind::Confirm), QStringList{"Закрыть смену ?"});
@@ -151,7 +152,9 @@ class DayTest : public QObject {
     for (const char* text : {"Борщ", "Сырники", "Морс", "610", "530", "Анна"})
       QVERIFY2(report.contains(text), text);
     QCOMPARE(m.rTab.RecordCount(), 3);
-    QCOMPARE(FileLines("oper.d").size(), 3);
+    const QStringList shift = {"12 Борщ 2 360 КУХНЯ Анна", "12 Морс клюквенный 1 80 БАР Анна",
+                               "12 Сырники 1 170 КУХНЯ Анна"};
+    QCOMPARE(FileLines("oper.d"), journalBefore + shift);
     QVERIFY(FileLines("smena.d").isEmpty());
   }
 

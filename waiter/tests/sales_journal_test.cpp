@@ -67,6 +67,7 @@ bool InWriterForm(const std::string& bytes) {
 class SalesJournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    EmptyTableFile("oper.d");
     oper.SetTableName("oper.d");
     // A journal of earlier shifts.
     TDunorTable t("tOper");

@@ -15,6 +15,7 @@ namespace {
 class ShiftTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    EmptyTableFile("oper.d");
     OpenTable(menu, "menu.d");
     OpenTable(smena, "smena.d");
     oper.SetTableName("oper.d");

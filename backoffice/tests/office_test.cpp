@@ -1,0 +1,510 @@
+// The back office through its windows, from a fresh demo cafe: menu, groups
+// and recipes, the catalogue, supplies, the sales journal and the waiters,
+// each step read back from the table files.
+#include <QtTest>
+
+#include "cafe_folder.h"
+#include "keyboard.h"
+#include "lock_child.h"
+#include "modal_script.h"
+#include "office.h"
+#include "recording_dialogs.h"
+#include "rtl/datetime.h"
+#include "rtl/format_settings.h"
+#include "uCalcDetal.h"
+#include "uCat.h"
+#include "uCatDetal.h"
+#include "uGarc.h"
+#include "uGarcDetal.h"
+#include "uGroup.h"
+#include "uMenu.h"
+#include "uMenuDetal.h"
+#include "uOper.h"
+#include "uPost.h"
+#include "uPostDetal.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The named fields of every record of a table file, blank-separated.
+QStringList FileRows(const std::string& file, std::initializer_list<const char*> fields) {
+  TDunorTable t;
+  OpenTable(t, file);
+  QStringList out;
+  for (t.First(); !t.Eof(); t.Next()) {
+    QStringList row;
+    for (const char* f : fields) row << Q(t.FieldByName(f)->AsString());
+    out << row.join(' ');
+  }
+  return out;
+}
+
+QStringList GridColumn(TDBGrid* grid, int column) {
+  QStringList out;
+  for (int r = 0; r < grid->Model()->rowCount(); ++r) out << grid->Model()->CellText(r, column);
+  return out;
+}
+
+// Clicks the cell of `grid` in the row whose first column reads `text`.
+void ClickRow(TDBGrid* grid, const QString& text) {
+  const QStringList rows = GridColumn(grid, 0);
+  const int row = static_cast<int>(rows.indexOf(text));
+  QVERIFY2(row >= 0, qPrintable(text + " not in " + rows.join(", ")));
+  const QRect cell = grid->visualRect(grid->Model()->index(row, 0));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void Fill(QLineEdit* edit, const QString& text) {
+  edit->clear();
+  TypeText(edit, text);
+}
+
+}  // namespace
+
+class OfficeTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { Start(true); }
+  void cleanup() {
+    window_.reset();
+    use_.reset();
+    dialogs_.reset();
+    cafe_.reset();
+  }
+
+  void theMainWindowOpensEveryWorkWindow() {
+    TfMain& m = *window_;
+    QCOMPARE(m.windowTitle(), QString("Администратор"));
+    const QList<QAction*> actions = qobject_cast<QWidget*>(m.N1->parent())->actions();
+    QStringList captions;
+    for (QAction* a : actions) captions << (a->isSeparator() ? QString("-") : a->text());
+    QCOMPARE(captions, (QStringList{"Справочник меню-калькуляции", "Справочник официантов", "-", "Журнал поступлений",
+                                    "Журнал реализации"}));
+    ModalScript script;
+    QStringList titles;
+    auto close = [&](QDialog* w) {
+      titles << w->windowTitle();
+      w->reject();
+    };
+    script.On<TfMenu>(close).On<TfGarc>(close).On<TfPost>(close).On<TfOper>(close);
+    for (QAction* a : {m.N1, m.N3, m.N2, m.N4}) a->trigger();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(titles, (QStringList{"Меню и калькуляции", "Официанты", "Журнал поступлений", "Журнал реализации"}));
+    QVERIFY(m.fOper == nullptr);
+  }
+
+  void clickingAGroupShowsItsItemsAndTheFirstItemsRecipe() {
+    TfMain& m = *window_;
+    TfMenu w(m);
+    w.show();
+    QCOMPARE(w.MenuBox->title(), QString("Меню (Горячие напитки)"));
+    QCOMPARE(w.CalcBox->title(), QString("Ингридиенты (Чай чёрный)"));
+    ClickRow(w.RxDBGrid2, "Супы");
+    QCOMPARE(GridColumn(w.RxDBGrid1, 0), (QStringList{"Борщ", "Солянка мясная"}));
+    QCOMPARE(w.MenuBox->title(), QString("Меню (Супы)"));
+    QCOMPARE(GridColumn(w.RxDBGrid3, 0), (QStringList{"Свёкла", "Говядина"}));
+    QCOMPARE(w.CalcBox->title(), QString("Ингридиенты (Борщ)"));
+    ClickRow(w.RxDBGrid1, "Солянка мясная");
+    QVERIFY(GridColumn(w.RxDBGrid3, 0).isEmpty());
+    QCOMPARE(w.CalcBox->title(), QString("Ингридиенты (Солянка мясная)"));
+    // Moving with the keyboard changes the current group, not the lists.
+    w.RxDBGrid2->setFocus();
+    QTest::keyClick(w.RxDBGrid2, Qt::Key_Down);
+    QCOMPARE(m.tGroup.FieldByName("name")->AsString(), std::string("Горячие блюда"));
+    QCOMPARE(w.MenuBox->title(), QString("Меню (Супы)"));
+  }
+
+  void itemsNotOnTheMenuAreDrawnInSilver() {
+    TfMain& m = *window_;
+    TfMenu w(m);
+    w.show();
+    ClickRow(w.RxDBGrid2, "Прочее");
+    QCOMPARE(GridColumn(w.RxDBGrid1, 0), (QStringList{"Хлеб", "Пакет с собой"}));
+    const QVariant bread = w.RxDBGrid1->Model()->data(w.RxDBGrid1->Model()->index(0, 0), Qt::ForegroundRole);
+    const QVariant bag = w.RxDBGrid1->Model()->data(w.RxDBGrid1->Model()->index(1, 1), Qt::ForegroundRole);
+    QVERIFY(!bread.isValid());
+    QCOMPARE(bag.value<QColor>(), QColor(0xC0, 0xC0, 0xC0));
+  }
+
+  void aNewItemTakesItsGroupAndAnEditedOneKeepsItsOwn() {
+    TfMain& m = *window_;
+    TfMenu w(m);
+    w.show();
+    ClickRow(w.RxDBGrid2, "Горячие напитки");
+    ModalScript script;
+    script.On<TfMenuDetal>([](TfMenuDetal* d) {
+      QCOMPARE(d->windowTitle(), QString("Строка меню"));
+      Fill(d->eName, "Какао");
+      Fill(d->ePrice, "95,5");
+      d->InMenu->setChecked(true);
+      d->BitBtn1->click();
+    });
+    // The tea is re-priced while another group is current in the list.
+    script.On<TfMenuDetal>([](TfMenuDetal* d) {
+      QCOMPARE(d->eName->text(), QString("Чай чёрный"));
+      Fill(d->ePrice, "65");
+      d->BitBtn1->click();
+    });
+    w.sAdd->click();
+    w.RxDBGrid2->setFocus();
+    QTest::keyClick(w.RxDBGrid2, Qt::Key_End);  // the list moves to "Прочее", the items stay
+    m.tMenu.First();
+    w.RxDBGrid1DblClick();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    const QStringList rows = FileRows("menu.d", {"menuid", "name", "price", "type", "grp", "inMenu"});
+    QCOMPARE(rows.first(), QString("1 Чай чёрный 65 БАР 1 1"));
+    QCOMPARE(rows.last(), QString("15 Какао 95,5 БАР 1 1"));
+  }
+
+  void numbersThatAreNoNumbersAreRefused() {
+    TfMain& m = *window_;
+    TfMenu w(m);
+    w.show();
+    ModalScript script;
+    script.On<TfMenuDetal>([](TfMenuDetal* d) {
+      Fill(d->eName, "Пирог");
+      d->ePrice->setText("1e");
+      d->BitBtn1->click();
+      QVERIFY(d->isVisible());
+      d->reject();
+    });
+    w.sAdd->click();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(dialogs_->Texts(DialogKind::Error), QStringList{"«Цена»: «1e» — не число. Ничего не сохранено."});
+    QCOMPARE(FileRows("menu.d", {"name"}).size(), 14);
+  }
+
+  void theFirstRecordsOfEmptyFilesAreNumberOne() {
+    Start(false);
+    TfMain& m = *window_;
+    TfMenu w(m);
+    w.show();
+    {
+      ModalScript script;
+      script.On<TfGroup>([](TfGroup* d) {
+        Fill(d->eName, "Супы");
+        d->eType->setCurrentIndex(1);
+        d->BitBtn1->click();
+      });
+      // A double click on the empty item list makes a new item.
+      script.On<TfMenuDetal>([](TfMenuDetal* d) {
+        QVERIFY(d->eName->text().isEmpty());
+        Fill(d->eName, "Борщ");
+        Fill(d->ePrice, "180");
+        d->BitBtn1->click();
+      });
+      w.RxDBGrid2DblClick();
+      ClickRow(w.RxDBGrid2, "Супы");
+      w.RxDBGrid1DblClick();
+      QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    }
+    QCOMPARE(FileRows("group.d", {"grp", "name", "type"}), QStringList{"1 Супы КУХНЯ"});
+    QCOMPARE(FileRows("menu.d", {"menuid", "name", "type", "grp", "inMenu"}), QStringList{"1 Борщ КУХНЯ 1 0"});
+
+    ModalScript catalogue;
+    catalogue.On<TfCatDetal>([](TfCatDetal* d) {
+      Fill(d->eName, "Свёкла");
+      Fill(d->eBaseEd, "г");
+      QCOMPARE(d->cEd->text(), QString("г"));
+      Fill(d->eEd, "кг");
+      Fill(d->eKol, "1000");
+      Fill(d->ePrice, "40");
+      d->BitBtn1->click();
+    });
+    TfCat cat(m);
+    cat.show();
+    cat.RxDBGrid1DblClick();
+    QVERIFY2(catalogue.Finished(), qPrintable(catalogue.Failure()));
+    QCOMPARE(FileRows("cat.d", {"catid", "name", "bazed", "ed", "kol", "price"}),
+             QStringList{"1 Свёкла г кг 1000 40"});
+    TDunorTable stored;
+    OpenTable(stored, "cat.d");
+    QCOMPARE(stored.FieldByName("ost")->AsFloat(), 0.0);  // no stock until a supply
+  }
+
+  void aRecipeTakesIngredientsFromTheCatalogueOnEnter() {
+    TfMain& m = *window_;
+    TfMenu w(m);
+    w.show();
+    ClickRow(w.RxDBGrid2, "Горячие блюда");
+    ClickRow(w.RxDBGrid1, "Котлета по-киевски");
+    ModalScript script;
+    script.On<TfCat>([&](TfCat* c) {
+      TypeText(c->eFind, "мук");  // "Мука", stored with a capital
+      QCOMPARE(GridColumn(c->RxDBGrid1, 0), QStringList{"Мука"});
+      QTest::keyClick(c->RxDBGrid1, Qt::Key_Return);
+      QTest::keyClick(c->RxDBGrid1, Qt::Key_Return);
+      QVERIFY(c->isVisible());  // the picker stays open for more
+      c->reject();
+    });
+    for (const char* kol : {"30", "15,5"}) {
+      script.On<TfCalcDetal>([kol](TfCalcDetal* d) {
+        QCOMPARE(d->lCap->text(), QString("Добавить Мука в Котлета по-киевски"));
+        QCOMPARE(d->lEd->text(), QString("г"));
+        Fill(d->eKol, kol);
+        d->BitBtn1->click();
+      });
+    }
+    w.SpeedButton3->click();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(GridColumn(w.RxDBGrid3, 0), (QStringList{"Мука", "Мука"}));
+    QCOMPARE(FileRows("calc.d", {"menuid", "catid", "name", "ed", "kol"}).mid(9),
+             (QStringList{"10 7 Мука г 30", "10 7 Мука г 15,5"}));
+    QCOMPARE(m.CatMode, 1);
+  }
+
+  void aRecipeNeedsAnItemAndDeletingAsksFirst() {
+    TfMain& m = *window_;
+    TfMenu w(m);
+    w.show();
+    ClickRow(w.RxDBGrid2, "Супы");
+    dialogs_->Answer(false);
+    w.SpeedButton4->click();
+    QCOMPARE(FileRows("calc.d", {"name"}).size(), 9);
+    dialogs_->Answer(true);
+    w.SpeedButton4->click();
+    QCOMPARE(GridColumn(w.RxDBGrid3, 0), QStringList{"Говядина"});
+    QCOMPARE(FileRows("calc.d", {"name"}).size(), 8);
+    ClickRow(w.RxDBGrid1, "Солянка мясная");
+    dialogs_->Answer(true);
+    w.SpeedButton4->click();
+    QCOMPARE(dialogs_->Texts(DialogKind::Confirm), QStringList(3, " Удалить ингридиент ?"));
+    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+             QStringList{"tCalc: Cannot perform this operation on an empty dataset"});
+    // A group without items has no item to add a recipe line to.
+    m.tMenu.OnFilterRecord = [](TDataSet&, bool& accept) { accept = false; };
+    m.tMenu.SetFiltered(true);
+    w.SpeedButton3->click();
+    QCOMPARE(dialogs_->Texts(DialogKind::Message), QStringList{"Не выбран элемент меню !!!"});
+  }
+
+  void theCataloguesSearchStaysAcrossOpenings() {
+    TfMain& m = *window_;
+    {
+      TfCat c(m);
+      c.show();
+      QCOMPARE(c.windowTitle(), QString("Каталог ингридиентов"));
+      TypeText(c.eFind, "ЧАЙ");
+      QCOMPARE(GridColumn(c.RxDBGrid1, 0), (QStringList{"Чай чёрный листовой", "Чай зелёный листовой"}));
+    }
+    TfCat again(m);
+    again.show();
+    QVERIFY(again.eFind->text().isEmpty());
+    QCOMPARE(again.RxDBGrid1->Model()->rowCount(), 2);
+    TypeText(again.eFind, "x");
+    again.eFind->clear();
+    QCOMPARE(again.RxDBGrid1->Model()->rowCount(), 8);
+  }
+
+  void aSupplyThroughItsWindowRaisesTheStock() {
+    TfMain& m = *window_;
+    TfPost journal(m);
+    journal.show();
+    ModalScript script;
+    script.On<TfPostDetal>([&](TfPostDetal* d) {
+      QCOMPARE(d->eDate->DayNumber(), rtl::Today());
+      QCOMPARE(m.CurNum, 9);  // after the eight demo supplies
+      QTest::mouseDClick(d->eName, Qt::LeftButton);
+      QCOMPARE(d->eName->text(), QString("Мёд"));
+      QCOMPARE(d->cEd2->text(), QString("банка"));
+      Fill(d->eKol, "2");
+      QCOMPARE(d->eKolf->Value(), 1000.0);
+      QCOMPARE(d->lSumm->text(), QString("700"));
+      d->BitBtn1->click();
+    });
+    script.On<TfCat>([](TfCat* c) {
+      TypeText(c->eFind, "мёд");
+      QTest::keyClick(c->RxDBGrid1, Qt::Key_Return);
+    });
+    const double before = StockOf("Мёд");
+    journal.sAdd->click();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(StockOf("Мёд"), before + 1000);
+    QCOMPARE(FileRows("post.d", {"num", "name", "kol", "kolf", "koled", "price", "summ"}).last(),
+             QString("9 Мёд 2 1000 500 350 700"));
+  }
+
+  void aSupplyInAccountingUnitsAndAnEditMoveOnlyTheDifference() {
+    TfMain& m = *window_;
+    TfPost journal(m);
+    journal.show();
+    m.tPost.First();  // the first demo supply
+    const std::string name = m.tPost.FieldByName("name")->AsString();
+    const double kolf = m.tPost.FieldByName("kolf")->AsFloat();
+    const double before = StockOf(name);
+    ModalScript script;
+    script.On<TfPostDetal>([&](TfPostDetal* d) {
+      QCOMPARE(d->eName->text(), Q(name));
+      Fill(d->eKol, "0");
+      Fill(d->eKolf, QString::number(kolf + 250));
+      d->BitBtn1->click();
+    });
+    journal.RxDBGrid1DblClick();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(StockOf(name), before + 250);
+  }
+
+  void aSupplyWithoutAnIngredientIsRefused() {
+    TfMain& m = *window_;
+    TfPost journal(m);
+    journal.show();
+    ModalScript script;
+    script.On<TfPostDetal>([](TfPostDetal* d) {
+      Fill(d->eKolf, "250");
+      d->BitBtn1->click();
+      QVERIFY(d->isVisible());
+      d->reject();
+    });
+    journal.sAdd->click();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(dialogs_->Texts(DialogKind::Error), QStringList{"Не выбран ингридиент!"});
+    QCOMPARE(FileRows("post.d", {"num"}).size(), 8);
+  }
+
+  void theSalesJournalFiltersAPeriod() {
+    TfMain& m = *window_;
+    const int total = m.tOper.RecordCount();
+    QVERIFY(total > 0);
+    ModalScript script;
+    script.On<TfOper>([&](TfOper* w) {
+      QCOMPARE(w->eDateFrom->accessibleName(), QString("С: Дата"));
+      QCOMPARE(w->eHTo->accessibleName(), QString("По: Часы"));
+      QCOMPARE(w->eSFrom->accessibleName(), QString("С: Секунды"));
+      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), total);
+      QCOMPARE(w->RxDBGrid1->Model()->ColumnTitle(1), QString("time"));
+      // Yesterday from noon to the end of the day.
+      w->eDateFrom->SetDayNumber(rtl::Today() - 1);
+      w->eHFrom->setValue(12);
+      w->eDateTo->SetDayNumber(rtl::Today() - 1);
+      w->eHTo->setValue(23);
+      w->eMTo->setValue(59);
+      w->eSTo->setValue(59);
+      QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);  // no Cyrillic layout here: the button itself
+      w->Button1->click();
+      const int shown = w->RxDBGrid1->Model()->rowCount();
+      QVERIFY(shown > 0 && shown < total);
+      for (int r = 0; r < shown; ++r) {
+        QCOMPARE(w->RxDBGrid1->Model()->CellText(r, 0), Q(rtl::DateToText(rtl::Today() - 1)));
+        int32_t ms = 0;
+        QVERIFY(rtl::TextToTime(w->RxDBGrid1->Model()->CellText(r, 1).toStdString(), ms));
+        QVERIFY(ms >= 12 * 3600000);
+      }
+      w->SaveButton->click();
+      w->reject();
+    });
+    m.N4->trigger();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(dialogs_->Texts(DialogKind::Message), QStringList{"Отчет пока не доступен"});
+    QVERIFY(m.tOper.Filtered());
+  }
+
+  void waitersNeedANameAndACodeOfTheirOwn() {
+    TfMain& m = *window_;
+    TfGarc list(m);
+    list.show();
+    QCOMPARE(GridColumn(list.RxDBGrid1, 0), (QStringList{"Анна", "Борис", "Вера"}));
+    ModalScript script;
+    script.On<TfGarcDetal>([](TfGarcDetal* d) {
+      QCOMPARE(d->windowTitle(), QString("Официант"));
+      Fill(d->eName, "Глеб");
+      d->BitBtn1->click();  // no code
+      Fill(d->eCode, "222");
+      d->BitBtn1->click();  // Борис's code
+      Fill(d->eCode, "2222");
+      d->BitBtn1->click();
+    });
+    script.On<TfGarcDetal>([](TfGarcDetal* d) {
+      QCOMPARE(d->eName->text(), QString("Борис"));
+      QCOMPARE(d->eCode->text(), QString("222"));
+      Fill(d->eName, "Борис Петров");
+      d->BitBtn1->click();
+    });
+    list.sAdd->click();
+    m.tGarc.Locate("name", "Борис", 0);
+    list.RxDBGrid1DblClick();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(dialogs_->Texts(DialogKind::Message),
+             (QStringList{"Не указан пароль: без него официант не сможет войти. Официант не сохранен.",
+                          "Этот пароль уже у официанта «Борис». Официант не сохранен."}));
+    QCOMPARE(FileRows("garc.d", {"name", "code"}),
+             (QStringList{"Анна 111", "Борис Петров 222", "Вера 333", "Глеб 2222"}));
+  }
+
+  void aSecondBackOfficeIsRefusedWhileAStationRunsBeside() {
+    window_.reset();
+    InstanceLock station("Davudoru", ".");
+    LockChild stationRuns(station);
+    QVERIFY(stationRuns.Held());
+    InstanceLock first("garcadmin", ".");
+    LockChild firstRuns(first);
+    QVERIFY(firstRuns.Held());
+    {
+      InstanceLock lock("garcadmin", ".");
+      QVERIFY(!StartOffice(lock));
+      QCOMPARE(dialogs_->Texts(DialogKind::Message), QStringList{"Программа уже запущена"});
+    }
+    firstRuns.Kill();
+    InstanceLock lock("garcadmin", ".");
+    QVERIFY(StartOffice(lock) != nullptr);
+  }
+
+  void everyControlHasANameAScreenReaderCanRead() {
+    TfMain& m = *window_;
+    m.NewGroup = m.NewMenu = m.NewCat = m.NewPost = m.NewGarc = true;
+    TfMenu menu(m);
+    TfGroup group(m);
+    TfMenuDetal item(m);
+    TfCalcDetal line(m);
+    TfCat cat(m);
+    TfCatDetal ingredient(m);
+    TfPost post(m);
+    TfPostDetal supply(m);
+    TfOper oper(m);
+    TfGarc garc(m);
+    TfGarcDetal waiter(m);
+    for (QWidget* w : std::initializer_list<QWidget*>{&menu, &group, &item, &line, &cat, &ingredient, &post, &supply,
+                                                      &oper, &garc, &waiter}) {
+      QVERIFY2(!w->windowTitle().isEmpty(), qPrintable(w->objectName()));
+      for (QWidget* child : w->findChildren<QWidget*>()) {
+        const bool actsOn = qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child) ||
+                            qobject_cast<QAbstractSpinBox*>(child) || qobject_cast<QComboBox*>(child) ||
+                            qobject_cast<QTableView*>(child);
+        // The calculator's and calendar's own buttons are named by their edits; the
+        // grids' corner button is never shown (no row header).
+        if (!actsOn || child->objectName() == "popupButton" || child->objectName() == "qt_spinbox_lineedit" ||
+            child->inherits("QTableCornerButton"))
+          continue;
+        QVERIFY2(!child->accessibleName().isEmpty(),
+                 qPrintable(w->windowTitle() + ": " + child->metaObject()->className() + " " + child->objectName()));
+      }
+    }
+    QCOMPARE(supply.eKolf->accessibleName(), QString("Количество уч."));
+    QCOMPARE(oper.Button1->accessibleName(), QString("Фильтр"));
+  }
+
+ private:
+  void Start(bool demo) {
+    cleanup();
+    cafe_ = std::make_unique<CafeFolder>(demo);
+    dialogs_ = std::make_unique<RecordingDialogService>();
+    use_ = std::make_unique<ScopedDialogService>(*dialogs_);
+    window_ = std::make_unique<TfMain>();
+  }
+
+  static double StockOf(const std::string& name) {
+    TDunorTable t;
+    OpenTable(t, "cat.d");
+    return t.Locate("name", name, 0) ? t.FieldByName("ost")->AsFloat() : -1;
+  }
+
+  rtl::ScopedFormatSettings russian_{rtl::RussianFormatSettings()};
+  std::unique_ptr<CafeFolder> cafe_;
+  std::unique_ptr<RecordingDialogService> dialogs_;
+  std::unique_ptr<ScopedDialogService> use_;
+  std::unique_ptr<TfMain> window_;
+};
+
+QTEST_MAIN(OfficeTest)
+#include "office_test.moc"
