@@ -33,6 +33,11 @@ TfCat::TfCat(TfMain& main, QWidget* parent)
   list.bar->addSeparator();
 
   connect(eFind, &QLineEdit::textChanged, this, Guarded([this] { eFindChange(); }));
+  // From the search, Enter picks the ingredient the list has current, and
+  // Tab goes on to the list.
+  connect(eFind, &QLineEdit::returnPressed, this,
+          Guarded([this] { RxDBGrid1KeyPress(Qt::Key_Return, QStringLiteral("\r")); }));
+  setTabOrder(eFind, RxDBGrid1);
   connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
   // "Удалить" has no action: ingredients are not deleted.
   RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };

@@ -30,9 +30,6 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 
   setObjectName("fMain");
   setWindowTitle(QStringLiteral("Администратор"));
-  QFont font("MS Sans Serif");
-  font.setPixelSize(11);
-  setFont(font);
   // The size it returns to from maximized, centred on the screen.
   resize(548, 419);
   if (QScreen* screen = QGuiApplication::primaryScreen())

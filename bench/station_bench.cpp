@@ -22,90 +22,15 @@
 
 #include <QApplication>
 
-#include "rtl/cp1251.h"
-#include "rtl/datetime.h"
-#include "schema.h"
+#include "bench_cafe.h"
 #include "shift.h"
 #include "table/atomic_file.h"
 #include "uMain.h"
 
 namespace fs = std::filesystem;
+using namespace bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  return -1;
-}
-
-constexpr int kMenuItems = 500;
-constexpr int kShiftLines = 2000;
-
-void AppendLines(TDunorTable& t, int count, int seed) {
-  const int tables[] = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 31, 32, 33};
-  const char* types[] = {"БАР", "КУХНЯ", "ПРОЧЕЕ"};
-  const char* waiters[] = {"Анна", "Борис", "Вера"};
-  uint32_t x = static_cast<uint32_t>(seed) * 2654435761u + 1;
-  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
-  for (int i = 0; i < count; ++i) {
-    const int bid = static_cast<int>(next() % kMenuItems) + 1;
-    const int kol = static_cast<int>(next() % 3) + 1;
-    const int secs = static_cast<int>(next() % 86400);
-    char time[16];
-    std::snprintf(time, sizeof time, "%d:%02d:%02d", secs / 3600, secs / 60 % 60, secs % 60);
-    t.Append();
-    t.FieldByName("date")->SetAsDateTime(double(rtl::EncodeDate(2023, 1, 1) + i / 1000) * rtl::kMsPerDay);
-    t.FieldByName("time")->SetAsString(time);
-    t.FieldByName("stol")->SetAsInteger(tables[next() % 17]);
-    t.FieldByName("garc")->SetAsString(waiters[next() % 3]);
-    t.FieldByName("bid")->SetAsInteger(bid);
-    t.FieldByName("bname")->SetAsString("Блюдо номер " + std::to_string(bid));
-    t.FieldByName("kol")->SetAsInteger(kol);
-    t.FieldByName("price")->SetAsFloat(50 + bid % 200);
-    t.FieldByName("summ")->SetAsFloat((50 + bid % 200) * kol);
-    t.FieldByName("type")->SetAsString(types[bid % 3]);
-    t.Post();
-  }
-}
-
-// A cafe with 500 menu items, a shift of 2,000 settled lines and a journal
-// of `journalLines` lines.
-void MakeCafe(const fs::path& dir, int journalLines) {
-  fs::remove_all(dir);
-  const std::string error = schema::CreateDataFolder(dir.string(), true, GARC_TEMPLATES_DIR);
-  if (!error.empty()) throw std::runtime_error(error);
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir);
-  TDunorTable menu;
-  menu.SetTableName("menu.d");
-  menu.Open();
-  menu.EmptyTable();
-  for (int i = 1; i <= kMenuItems; ++i) {
-    menu.Append();
-    menu.FieldByName("menuid")->SetAsInteger(i);
-    menu.FieldByName("name")->SetAsString("Блюдо номер " + std::to_string(i));
-    menu.FieldByName("price")->SetAsFloat(50 + i % 200);
-    menu.FieldByName("type")->SetAsString(i % 3 == 0 ? "БАР" : i % 3 == 1 ? "КУХНЯ" : "ПРОЧЕЕ");
-    menu.FieldByName("grp")->SetAsInteger(1 + i % 6);
-    menu.FieldByName("inMenu")->SetAsInteger(1);
-    menu.Post();
-  }
-  menu.SaveToFile("menu.d");
-  for (const char* file : {"smena.d", "oper.d"}) {
-    TDunorTable t;
-    t.SetTableName(file);
-    t.Open();
-    AppendLines(t, std::string(file) == "smena.d" ? kShiftLines : journalLines, file[0]);
-    t.SaveToFile(file);
-  }
-  fs::current_path(previous);
-}
 
 int Start(const char* folder, int argc, char** argv) {
   fs::current_path(folder);
@@ -152,29 +77,6 @@ int Close(const char* folder, int argc, char** argv) {
               "flushing it alone %.0f ms)\n",
               Ms(t0, t3), Ms(t0, t1), Ms(t1, t2), Ms(t2, t3), size / 1e6, Ms(f0, f1), Ms(f1, f2));
   return 0;
-}
-
-// Runs this program with `args` and returns what it printed.
-std::string RunSelf(const char* self, const std::vector<std::string>& args) {
-  std::string command = std::string(self);
-  for (const std::string& a : args) command += " '" + a + "'";
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  return out;
-}
-
-double Field(const std::string& line, const char* key) {
-  const size_t at = line.find(std::string(key) + "=");
-  return at == std::string::npos ? -1 : std::atof(line.c_str() + at + std::strlen(key) + 1);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include "handler.h"
 
-GarcApplication::GarcApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GarcApplication::GarcApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Every window's default font, dialogs included (a top-level window does
+  // not take its parent's font).
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(11);
+  setFont(font);
+}
 
 bool GarcApplication::notify(QObject* receiver, QEvent* event) {
   bool handled = false;

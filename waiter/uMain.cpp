@@ -81,9 +81,6 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName("fMain");
   setWindowTitle(QStringLiteral("Кафе \"Лотан\""));
   setGeometry(282, 96, 448, 576);
-  QFont font("MS Sans Serif");
-  font.setPixelSize(11);
-  setFont(font);
 
   QMenu* ops = menuBar()->addMenu(QStringLiteral("Операции"));
   ops->setObjectName("N1");
