@@ -1,5 +1,7 @@
 #include "garc_application.h"
 
+#include <QFont>
+
 #include "handler.h"
 
 GarcApplication::GarcApplication(int& argc, char** argv) : QApplication(argc, argv) {
