@@ -78,7 +78,7 @@ void AppendLines(TDunorTable& t, int count, int seed) {
 // of `journalLines` lines.
 void MakeCafe(const fs::path& dir, int journalLines) {
   fs::remove_all(dir);
-  const std::string error = schema::CreateDataFolder(dir.string(), true, GARC_TEMPLATES_DIR);
+  const std::string error = schema::CreateDataFolder(dir.string(), true);
   if (!error.empty()) throw std::runtime_error(error);
   const fs::path previous = fs::current_path();
   fs::current_path(dir);

@@ -2,6 +2,7 @@
 # End-to-end checks of the dunor tool: exit codes, messages, round trips.
 set -u
 : "${DUNOR:?path of the dunor binary}"
+: "${TEMPLATES:?the templates folder of the sources}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -78,7 +79,10 @@ expect "init refuses to overwrite" 1 "already exists" "$DUNOR" init cafe
 expect "demo waiters" 0 "ok: 3 records, 2 fields" "$DUNOR" check cafe/garc.d
 expect "demo menu" 0 '"Борщ"' "$DUNOR" dump cafe/menu.d
 expect "empty journal" 0 "ok: 0 records, 10 fields" "$DUNOR" check cafe/oper.d
-[ -f cafe/check.frf ] || { echo "FAIL no check.frf"; fails=$((fails+1)); }
+# The templates are built into the tool: the same bytes as the sources'.
+for t in zakkuh.frf check.frf dayrep.frf; do
+  cmp -s "$TEMPLATES/$t" "cafe/$t" || { echo "FAIL init wrote $t unlike templates/$t"; fails=$((fails+1)); }
+done
 
 [ "$fails" -eq 0 ] && echo "all cli checks passed"
 exit $((fails > 0))
