@@ -29,10 +29,13 @@ std::string LastFailure() {
   }
 }
 
-// One Get-*-Attributes request; null when the scheduler refused it.
-Ipp Ask(ipp_op_t operation, const char* uriName, const std::string& uri, std::vector<const char*> wanted) {
+// One Get-*-Attributes request about the object at `resource` ("/jobs/7");
+// null when the scheduler refused it.
+Ipp Ask(ipp_op_t operation, const char* uriName, const std::string& resource, std::vector<const char*> wanted) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), resource.c_str());
   ipp_t* request = ippNewRequest(operation);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(wanted.size()),
                 nullptr, wanted.data());
@@ -58,10 +61,10 @@ struct Fate {
 };
 
 Fate JobFate(const std::string& queue, int job) {
-  Ipp printer = Ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", "ipp://localhost/printers/" + queue,
+  Ipp printer = Ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", "/printers/" + queue,
                     {"printer-state", "printer-state-message"});
   if (!printer) return {Fate::kFailed, LastFailure()};
-  Ipp state = Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", "ipp://localhost/jobs/" + std::to_string(job),
+  Ipp state = Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", "/jobs/" + std::to_string(job),
                   {"job-state", "job-printer-state-message"});
   // A scheduler that keeps no job history forgets a job once it is done.
   if (!state && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return {Fate::kPrinted, {}};
