@@ -67,7 +67,7 @@ inline void AppendLines(TDunorTable& t, int count, int seed) {
 // ingredients in the catalogue.
 inline void MakeCafe(const fs::path& dir, int journalLines, int ingredients = 0) {
   fs::remove_all(dir);
-  const std::string error = schema::CreateDataFolder(dir.string(), true, GARC_TEMPLATES_DIR);
+  const std::string error = schema::CreateDataFolder(dir.string(), true);
   if (!error.empty()) throw std::runtime_error(error);
   const fs::path previous = fs::current_path();
   fs::current_path(dir);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "table/DunorCursor.h"
@@ -56,12 +57,7 @@ const std::vector<int>& TableNumbers() {
   return kNumbers;
 }
 
-const std::vector<std::string>& TemplateFiles() {
-  static const std::vector<std::string> kFiles = {"zakkuh.frf", "check.frf", "dayrep.frf"};
-  return kFiles;
-}
-
-std::string CreateDataFolder(const std::string& dir, bool demo, const std::string& templatesDir) {
+std::string CreateDataFolder(const std::string& dir, bool demo) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return "cannot create folder " + dir + ": " + ec.message();
@@ -69,8 +65,6 @@ std::string CreateDataFolder(const std::string& dir, bool demo, const std::strin
     if (fs::exists(fs::path(dir) / t.file)) return fs::path(dir / fs::path(t.file)).string() + " already exists";
   for (const std::string& name : TemplateFiles()) {
     if (fs::exists(fs::path(dir) / name)) return (fs::path(dir) / name).string() + " already exists";
-    if (!fs::exists(fs::path(templatesDir) / name))
-      return "template " + (fs::path(templatesDir) / name).string() + " not found";
   }
   for (const TableSpec& spec : Tables()) {
     std::vector<TDunorField> fields;
@@ -88,8 +82,12 @@ std::string CreateDataFolder(const std::string& dir, bool demo, const std::strin
     if (!t.SaveToFile((fs::path(dir) / spec.file).string(), 0, false, "", error)) return error;
   }
   for (const std::string& name : TemplateFiles()) {
-    fs::copy_file(fs::path(templatesDir) / name, fs::path(dir) / name, ec);
-    if (ec) return "cannot copy " + name + ": " + ec.message();
+    const std::string_view text = DefaultTemplate(name);
+    const std::string path = (fs::path(dir) / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) return "cannot write " + path;
   }
   return {};
 }

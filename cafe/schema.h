@@ -2,7 +2,7 @@
 // menu items and the table numbers of the hall. Qt-free, so the `dunor` tool
 // can create a new cafe's folder with it.
 //
-//   std::string error = schema::CreateDataFolder("/srv/cafe", /*demo=*/true, templatesDir);
+//   std::string error = schema::CreateDataFolder("/srv/cafe", /*demo=*/true);
 #pragma once
 
 #include <cstdint>
@@ -35,11 +35,14 @@ const std::vector<int>& TableNumbers();
 
 // The report templates a folder needs.
 const std::vector<std::string>& TemplateFiles();
+// The default text of template `name` (one of TemplateFiles()), built into
+// the library from the templates folder; empty for any other name.
+std::string_view DefaultTemplate(std::string_view name);
 
 // Creates the nine files (empty, or with a small demo menu, groups,
-// ingredients, recipes and three waiters) and copies the templates from
-// `templatesDir`. Refuses, before writing anything, when the folder already
-// holds one of the files. Returns an empty text or the reason it failed.
-std::string CreateDataFolder(const std::string& dir, bool demo, const std::string& templatesDir);
+// ingredients, recipes and three waiters) and writes the default templates.
+// Refuses, before writing anything, when the folder already holds one of
+// the files. Returns an empty text or the reason it failed.
+std::string CreateDataFolder(const std::string& dir, bool demo);
 
 }  // namespace schema

@@ -7,10 +7,12 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 
 #include "layout.h"
 #include "page_list.h"
 #include "paint_render.h"
+#include "printer_job.h"
 #include "prepared.h"
 #include "report_messages.h"
 #include "template_model.h"
@@ -38,6 +40,36 @@ QString NewPdfPath(const QDir& dir, const std::string& templateName) {
   QString path = dir.absoluteFilePath(stem + ".pdf");
   for (int n = 2; QFileInfo::exists(path); ++n) path = dir.absoluteFilePath(stem + "-" + QString::number(n) + ".pdf");
   return path;
+}
+
+// Paints the pages for the printer into a print file and hands that to the
+// printer's queue, as Qt's print engine would, but learns whether the
+// printer took and printed the job.
+report::PrintResult PrintOnPrinter(const QPrinterInfo& info, const report::PreparedReport& prepared,
+                                   const std::vector<int>& sequence, const std::string& docName) {
+  report::PrintResult result;
+  result.printerName = Utf8(info.printerName());
+  // Not a ".pdf" name: that would make the printer a plain PDF writer,
+  // without the printer's page sizes.
+  QTemporaryFile file(QDir::temp().absoluteFilePath("garc-print-XXXXXX.prn"));
+  if (!file.open())
+    throw ReportError(msg::PrinterFailed(result.printerName, msg::CannotWriteFile(Utf8(file.fileTemplate()))));
+  QPrinter printer(info, QPrinter::HighResolution);
+  printer.setDocName(QString::fromStdString(docName));
+  printer.setFullPage(true);
+  printer.setCopyCount(1);  // copies are in the sequence, in the order asked for
+  printer.setOutputFileName(file.fileName());
+  if (!report::PaintPages(printer, prepared, sequence) || printer.printerState() == QPrinter::Error)
+    throw ReportError(msg::PrinterFailed(result.printerName, msg::CannotWriteFile(Utf8(file.fileName()))));
+  // The queue is the name without an instance ("kassa/roll").
+  const std::string queue = result.printerName.substr(0, result.printerName.find('/'));
+  const std::string why =
+      report::SendToPrinter(queue, QFile::encodeName(file.fileName()).toStdString(), docName,
+                            {{"media", Utf8(printer.pageLayout().pageSize().key())}}, report::kPrinterPatience);
+  if (!why.empty()) throw ReportError(msg::PrinterFailed(result.printerName, why));
+  result.printed = true;
+  result.message = msg::PrintedOn(result.printerName);
+  return result;
 }
 
 }  // namespace
@@ -121,26 +153,16 @@ report::PrintResult TfrReport::PrintPreparedReport(const std::string& pages, int
   if (copies < 1 || copies > kMaxCopies) throw ReportError(msg::BadCopies(copies));
   std::vector<int> sequence = report::PrintSequence(selected, copies, collate);
 
-  report::PrintResult result;
+  const std::string docName = template_ ? template_->name : std::string();
   if (destination_ == report::PrintDestination::DefaultPrinterOrPdf) {
     QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (!info.isNull()) {
-      QPrinter printer(info, QPrinter::HighResolution);
-      printer.setDocName(QString::fromStdString(template_ ? template_->name : std::string()));
-      printer.setFullPage(true);
-      printer.setCopyCount(1);  // copies are in the sequence, in the order asked for
-      result.printerName = Utf8(info.printerName());
-      if (!report::PaintPages(printer, prepared, sequence) || printer.printerState() == QPrinter::Error)
-        throw ReportError(msg::PrinterFailed(result.printerName));
-      result.printed = true;
-      result.message = msg::PrintedOn(result.printerName);
-      return result;
-    }
+    if (!info.isNull()) return PrintOnPrinter(info, prepared, sequence, docName);
   }
 
+  report::PrintResult result;
   QDir dir(QDir::current().absoluteFilePath("print"));
   if (!dir.mkpath(".")) throw ReportError(msg::CannotCreateFolder(Utf8(dir.absolutePath())));
-  QString path = NewPdfPath(dir, template_ ? template_->name : std::string());
+  QString path = NewPdfPath(dir, docName);
   WritePdf(path, sequence);
   result.pdfPath = Utf8(path);
   result.message = msg::SavedAsPdf(result.pdfPath);

@@ -96,9 +96,13 @@ class TfrReport {
 
   // Prints pages (a list such as "1" or "1,3-5"; empty for all) of the
   // prepared report, `copies` times each (1 to 999), and returns where the
-  // printout went. Without a default printer, or with PdfFile, it writes one
-  // new PDF into print/ under the working folder, named after the template
-  // and the time, holding the pages in the order they would go to paper.
+  // printout went. On the default printer it returns once the printer has
+  // printed the job (or still has it queued after report::kPrinterPatience,
+  // printer_job.h); a printer that refuses the job or fails on it throws
+  // PrinterFailed with the reason, and the job will not print later.
+  // Without a default printer, or with PdfFile, it writes one new PDF into
+  // print/ under the working folder, named after the template and the time,
+  // holding the pages in the order they would go to paper.
   // Throws NotPrepared, BadPageList, NoPagesSelected, BadCopies,
   // CannotCreateFolder, CannotWriteFile, PrinterFailed.
   report::PrintResult PrintPreparedReport(const std::string& pages, int copies, bool collate = false);

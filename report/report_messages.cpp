@@ -71,8 +71,8 @@ std::string CannotCreateFolder(const std::string& path) {
 
 std::string CannotWriteFile(const std::string& path) { return "Не удалось записать файл " + Q(path); }
 
-std::string PrinterFailed(const std::string& printerName) {
-  return "Не удалось напечатать отчёт на принтере " + Q(printerName);
+std::string PrinterFailed(const std::string& printerName, const std::string& reason) {
+  return "Не удалось напечатать отчёт на принтере " + Q(printerName) + ": " + reason;
 }
 
 std::string PrintedOn(const std::string& printerName) {
@@ -81,6 +81,16 @@ std::string PrintedOn(const std::string& printerName) {
 
 std::string SavedAsPdf(const std::string& path) {
   return "Принтер не найден. Отчёт сохранён в файл " + Q(path);
+}
+
+std::string PrinterNotAccepting() { return "принтер не принимает задания"; }
+
+std::string PrinterGone() { return "принтера больше нет в системе печати"; }
+
+std::string PrintServerDown() { return "сервер печати не отвечает"; }
+
+std::string JobNotPrinted(const std::string& printerMessage) {
+  return "задание не напечатано" + (printerMessage.empty() ? std::string() : " (" + printerMessage + ")");
 }
 
 namespace detail {

@@ -25,9 +25,14 @@ std::string NoPagesSelected(const std::string& pages, int pageCount);
 std::string BadCopies(int copies);
 std::string CannotCreateFolder(const std::string& path);
 std::string CannotWriteFile(const std::string& path);
-std::string PrinterFailed(const std::string& printerName);
+std::string PrinterFailed(const std::string& printerName, const std::string& reason);
 std::string PrintedOn(const std::string& printerName);
 std::string SavedAsPdf(const std::string& path);
+// Reasons for PrinterFailed.
+std::string PrinterNotAccepting();
+std::string PrinterGone();
+std::string PrintServerDown();
+std::string JobNotPrinted(const std::string& printerMessage);
 
 // Details of TemplateBroken: where in the file and what is wrong.
 namespace detail {

@@ -30,7 +30,7 @@ class CafeFolder {
     std::string pattern = (fs::temp_directory_path() / "garc-cafe-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
     path_ = pattern;
-    const std::string error = schema::CreateDataFolder(path_.string(), demo, GARC_TEMPLATES_DIR);
+    const std::string error = schema::CreateDataFolder(path_.string(), demo);
     if (!error.empty()) throw std::runtime_error(error);
     previous_ = fs::current_path();
     fs::current_path(path_);

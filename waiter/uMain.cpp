@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStatusBar>
 
 #include "dialog_service.h"
 #include "name_search.h"
@@ -89,6 +90,11 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   connect(N2, &QAction::triggered, this, Guarded([this] { N2Click(); }));
 
   BuildHall();
+  printNote_ = new QLabel(this);
+  printNote_->setObjectName("PrintNote");
+  printNote_->setAccessibleDescription(QStringLiteral("Куда сохранена печать"));
+  statusBar()->addWidget(printNote_, 1);
+  statusBar()->hide();
   FormCreate();
   cancelEdits_ = std::make_unique<ScopedHandlerCleanup>([this] {
     for (TDunorTable* t : {&tMenu, &tZal, &tSmena, &tOper, &tGarc, &rTab})
@@ -161,6 +167,15 @@ QLabel* TfMain::NameLabel(int tableNumber) const {
   return it == labels_.end() ? nullptr : it->second;
 }
 
+void TfMain::ShowPrintResult(const report::PrintResult& result) {
+  const QString text = result.printed ? QString() : QString::fromStdString(result.message);
+  // The path is long; the file name at its end matters most.
+  printNote_->setText(printNote_->fontMetrics().elidedText(text, Qt::ElideMiddle, width() - 16));
+  printNote_->setToolTip(text);
+  printNote_->setAccessibleName(text);
+  statusBar()->setVisible(!text.isEmpty());
+}
+
 void TfMain::ShowName(const std::string& value) {
   if (QLabel* label = NameLabel(StolNo)) label->setText(QString::fromStdString(value));
 }
@@ -209,6 +224,6 @@ void TfMain::N2Click() {
   journal.Check();
   const waiter::CategorySums sums = waiter::FillDayReport(tMenu, tSmena, rTab);
   // The journal is written only once the report is printed.
-  waiter::PrintDayReport(fRep, waiter::Now(), GarcName, sums);
+  ShowPrintResult(waiter::PrintDayReport(fRep, waiter::Now(), GarcName, sums));
   waiter::CloseShift(tSmena, journal);
 }

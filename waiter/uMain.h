@@ -39,6 +39,11 @@ class TfMain : public QMainWindow {
   void tMenuFilterRecord(TDataSet& dataSet, bool& accept);
   QPushButton* Panel(int tableNumber) const;
   QLabel* NameLabel(int tableNumber) const;
+  // Where the last printout went, in the status bar, when no printer was
+  // found (a PDF in print/); a printout that reached a printer clears it.
+  // A waiter is not stopped by a box for every print.
+  void ShowPrintResult(const report::PrintResult& result);
+  QLabel* PrintNote() const { return printNote_; }
 
   // Run state.
   int StolNo = 0;
@@ -71,6 +76,7 @@ class TfMain : public QMainWindow {
   std::unique_ptr<ScopedHandlerCleanup> cancelEdits_;
   std::map<int, QPushButton*> panels_;
   std::map<int, QLabel*> labels_;
+  QLabel* printNote_ = nullptr;
 };
 
 extern TfMain* fMain;

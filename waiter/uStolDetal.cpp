@@ -65,7 +65,7 @@ void TfStolDetal::BitBtn3Click() {
   main_.KuhOnly = true;
   main_.tZal.SetFiltered(true);
   try {
-    waiter::PrintKitchenTicket(main_.fRep, waiter::Now(), main_.GarcName, main_.StolNo);
+    main_.ShowPrintResult(waiter::PrintKitchenTicket(main_.fRep, waiter::Now(), main_.GarcName, main_.StolNo));
   } catch (...) {
     main_.KuhOnly = false;
     main_.tZal.SetFiltered(true);
@@ -79,7 +79,7 @@ void TfStolDetal::BitBtn1Click() {
   const waiter::Moment now = waiter::Now();
   const waiter::CategorySums sums = waiter::SumLines(main_.tZal);
   // The lines move only once the bill is printed.
-  waiter::PrintBill(main_.fRep, now, main_.GarcName, main_.StolNo, sums);
+  main_.ShowPrintResult(waiter::PrintBill(main_.fRep, now, main_.GarcName, main_.StolNo, sums));
   waiter::SettleTable(main_.tZal, main_.tSmena, now);
   main_.ShowName("");
 }

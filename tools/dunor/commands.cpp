@@ -322,7 +322,7 @@ int Create(const Args& a, std::ostream& out, std::ostream& err) {
 
 int Init(const Args& a, std::ostream& out, std::ostream& err) {
   if (a.positional.size() != 1) throw UsageError{"init takes one folder"};
-  const std::string error = schema::CreateDataFolder(a.positional[0], a.options.count("--demo") > 0, GARC_TEMPLATES_DIR);
+  const std::string error = schema::CreateDataFolder(a.positional[0], a.options.count("--demo") > 0);
   if (!error.empty()) {
     err << "dunor: " << error << "\n";
     return 1;

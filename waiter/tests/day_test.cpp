@@ -3,6 +3,7 @@
 // shift close, each step read back from the table files.
 #include <QDir>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QtTest>
 
 #include "cafe_folder.h"
@@ -111,6 +112,13 @@ class DayTest : public QObject {
       QVERIFY2(!ticket.contains("Морс"), qPrintable(ticket));
       QVERIFY(ticket.contains("12") && ticket.contains("Анна"));
       QCOMPARE(NewestPdfPages("zakkuh"), 1);
+      // Without a printer the main window says where the file went, without a box.
+      const QString note = m.PrintNote()->toolTip();
+      QVERIFY2(note.startsWith("Принтер не найден. Отчёт сохранён в файл «") && note.contains("/print/zakkuh-"),
+               qPrintable(note));
+      QCOMPARE(m.PrintNote()->accessibleName(), note);
+      QCOMPARE(m.PrintNote()->accessibleDescription(), QString("Куда сохранена печать"));
+      QVERIFY(m.statusBar()->isVisible());
       QVERIFY(!m.KuhOnly);
       QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 3);
       QCOMPARE(m.tZal.RecNo(), 1);

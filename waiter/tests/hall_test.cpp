@@ -17,7 +17,7 @@ class HallTest : public QObject {
   void init() {
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
-    const std::string error = schema::CreateDataFolder(folder_->path().toStdString(), true, GARC_TEMPLATES_DIR);
+    const std::string error = schema::CreateDataFolder(folder_->path().toStdString(), true);
     QVERIFY2(error.empty(), error.c_str());
     previous_ = QDir::currentPath();
     QDir::setCurrent(folder_->path());

@@ -2,6 +2,7 @@
 # End-to-end checks of the dunor tool: exit codes, messages, round trips.
 set -u
 : "${DUNOR:?path of the dunor binary}"
+: "${TEMPLATES:?the templates folder of the sources}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -80,7 +81,10 @@ expect "demo menu" 0 '"Борщ"' "$DUNOR" dump cafe/menu.d
 expect "three demo shifts in the journal" 0 "ok: 42 records, 10 fields" "$DUNOR" check cafe/oper.d
 expect "demo supplies" 0 "ok: 8 records, 11 fields" "$DUNOR" check cafe/post.d
 expect "no open lines" 0 "ok: 0 records, 10 fields" "$DUNOR" check cafe/zal.d
-[ -f cafe/check.frf ] || { echo "FAIL no check.frf"; fails=$((fails+1)); }
+# The templates are built into the tool: the same bytes as the sources'.
+for t in zakkuh.frf check.frf dayrep.frf; do
+  cmp -s "$TEMPLATES/$t" "cafe/$t" || { echo "FAIL init wrote $t unlike templates/$t"; fails=$((fails+1)); }
+done
 
 [ "$fails" -eq 0 ] && echo "all cli checks passed"
 exit $((fails > 0))

@@ -1,0 +1,177 @@
+// The station's printouts on a real print server: a CUPS daemon of the
+// test's own whose queue is the default printer. The kitchen ticket, the
+// bill and the day report of a demo day go through the station's buttons
+// and come back as the text of the PDF the printer received. A printer that
+// refuses a job, or fails in the middle of one, is a message, and no line
+// moves.
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QtTest>
+
+#include "cafe_folder.h"
+#include "order_lines.h"
+#include "print_server.h"
+#include "recording_dialogs.h"
+#include "rtl/format_settings.h"
+#include "uMain.h"
+#include "uStolDetal.h"
+
+namespace {
+
+// Orders `kol` portions of the menu item whose name holds `search`, as the
+// entry window does.
+void Order(TfMain& m, const std::string& search, int kol) {
+  m.FindText = search;
+  m.tMenu.SetFiltered(true);
+  waiter::AddOrderLine(m.tZal, m.tMenu, m.StolNo, m.GarcName, kol, waiter::Now());
+  m.FindText.clear();
+  m.tMenu.SetFiltered(true);
+}
+
+// How often `pattern` occurs in `text`.
+int Count(const QString& text, const QString& pattern) {
+  int n = 0;
+  for (auto it = QRegularExpression(pattern).globalMatch(text); it.hasNext(); it.next()) ++n;
+  return n;
+}
+
+// The date and time the shift's first line was settled at, as a pattern.
+QString SettledAt() {
+  TDunorTable smena;
+  OpenTable(smena, "smena.d");
+  return QString::fromStdString(smena.FieldByName("date")->AsString() + " " + smena.FieldByName("time")->AsString());
+}
+
+}  // namespace
+
+class PrinterTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    try {
+      cups_ = std::make_unique<PrintServer>();
+      cups_->AddQueue("kassa");
+      cups_->AddQueue("unplugged", PrintServer::Device::kFailsMidJob);
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
+  }
+  void cleanupTestCase() { cups_.reset(); }
+
+  void init() {
+    cups_->Admin({"lpadmin", "-d", "kassa"});
+    cups_->Admin({"cupsaccept", "kassa"});
+    cafe_ = std::make_unique<CafeFolder>();
+    dialogs_ = std::make_unique<RecordingDialogService>();
+    use_ = std::make_unique<ScopedDialogService>(*dialogs_);
+    window_ = std::make_unique<TfMain>();
+    window_->show();
+    window_->StolNo = 12;
+    window_->GarcName = "Анна";
+    window_->tZal.SetFiltered(true);
+  }
+  void cleanup() {
+    window_.reset();
+    use_.reset();
+    dialogs_.reset();
+    cafe_.reset();
+  }
+
+  void aDemoDayPrintsOnTheDefaultPrinter() {
+    TfMain& m = *window_;
+    Order(m, "борщ", 2);
+    Order(m, "морс", 1);
+    Order(m, "сырн", 1);
+    TfStolDetal table(m);
+    const qsizetype before = cups_->Jobs().size();
+
+    table.BitBtn3->click();
+    QCOMPARE(dialogs_->Shown().size(), size_t{0});
+    QCOMPARE(cups_->Jobs().size(), before + 1);
+    const QString ticket = PdfText(cups_->Jobs().back());
+    for (const char* line : {"ЗАКАЗ НА КУХНЮ", "Стол:\\s+12", "Дата:\\s+\\d\\d\\.\\d\\d\\.\\d{4}\\s+\\d{1,2}:\\d\\d:\\d\\d",
+                             "Официант:\\s+Анна", "Борщ\\s+2\\n", "Сырники\\s+1\\n"})
+      QVERIFY2(Count(ticket, line) == 1, qPrintable(line + QString(" in:\n") + ticket));
+    QVERIFY2(!ticket.contains("Морс"), qPrintable(ticket));
+    // A printout that reached a printer leaves no note.
+    QVERIFY(m.PrintNote()->text().isEmpty());
+    QVERIFY(m.statusBar()->isHidden());
+
+    table.BitBtn1->click();
+    QCOMPARE(dialogs_->Shown().size(), size_t{0});
+    QCOMPARE(cups_->Jobs().size(), before + 2);
+    const QString bill = PdfText(cups_->Jobs().back());
+    QCOMPARE(bill.count('\f'), 2);  // two pages: the bill twice
+    const QString settled = SettledAt().replace(" ", "\\s+");
+    for (const QString& line :
+         {QString("СЧЁТ"), QString("Стол:\\s+12"), "Дата:\\s+" + settled,
+          QString("Официант:\\s+Анна"), QString("Борщ\\s+2\\s+180\\s+360\\n"),
+          QString("Морс клюквенный\\s+1\\s+80\\s+80\\n"), QString("Сырники\\s+1\\s+170\\s+170\\n"),
+          QString("Кухня:\\s+530 р\\."), QString("Бар:\\s+80 р\\."), QString("Прочее:\\s+0 р\\."),
+          QString("ИТОГО:\\s+610 р\\.")})
+      QVERIFY2(Count(bill, line) == 2, qPrintable(line + " in:\n" + bill));
+    QVERIFY(FileBytes("zal.d").find("Борщ") == std::string::npos);
+
+    const int32_t journal = m.journal.RecordCount();
+    dialogs_->Answer(true);
+    m.N2->trigger();
+    QCOMPARE(dialogs_->Texts(DialogKind::Error), QStringList());
+    QCOMPARE(cups_->Jobs().size(), before + 3);
+    const QString day = PdfText(cups_->Jobs().back());
+    for (const char* line : {"Отчёт за смену", "Дата:\\s+\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d",
+                             "Официант:\\s+Анна", "Борщ\\s+КУХНЯ\\s+2\\s+180\\s+360\\n",
+                             "Морс клюквенный\\s+БАР\\s+1\\s+80\\s+80\\n", "Сырники\\s+КУХНЯ\\s+1\\s+170\\s+170\\n",
+                             "Кухня:\\s+530\\n", "Бар:\\s+80\\n", "Прочее:\\s+0\\n", "Всего:\\s+610\\n"})
+      QVERIFY2(Count(day, line) == 1, qPrintable(line + QString(" in:\n") + day));
+    QCOMPARE(m.journal.RecordCount(), journal + 3);
+  }
+
+  void aPrinterThatRefusesJobsIsNamedAndTheTableKeepsItsLines() {
+    TfMain& m = *window_;
+    Order(m, "борщ", 1);
+    const std::string zal = FileBytes("zal.d"), smena = FileBytes("smena.d");
+    const qsizetype before = cups_->Jobs().size();
+    cups_->Admin({"cupsreject", "kassa"});
+    TfStolDetal table(m);
+
+    table.BitBtn1->click();
+    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+             QStringList{"Не удалось напечатать отчёт на принтере «kassa»: принтер не принимает задания"});
+    QCOMPARE(FileBytes("zal.d"), zal);
+    QCOMPARE(FileBytes("smena.d"), smena);
+    QCOMPARE(table.RxDBGrid1->Model()->rowCount(), 1);
+    QCOMPARE(cups_->Jobs().size(), before);
+  }
+
+  void aPrinterThatFailsMidJobIsNamedAndTheShiftStaysOpen() {
+    TfMain& m = *window_;
+    Order(m, "борщ", 1);
+    TfStolDetal table(m);
+    table.BitBtn1->click();  // settled on the printer that works
+    const std::string smena = FileBytes("smena.d"), oper = FileBytes("oper.d");
+    QVERIFY(smena.find("\xc1\xee\xf0\xf9") != std::string::npos);  // "Борщ" in the tables' code page
+    cups_->Admin({"lpadmin", "-d", "unplugged"});
+
+    dialogs_->Answer(true);
+    m.N2->trigger();
+    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+             QStringList{"Не удалось напечатать отчёт на принтере «unplugged»: "
+                         "задание не напечатано (the printer does not answer)"});
+    QCOMPARE(FileBytes("smena.d"), smena);
+    QCOMPARE(FileBytes("oper.d"), oper);
+    // The failed job is cancelled: it will not print once the printer is back.
+    QCOMPARE(cups_->Admin({"lpstat", "-o", "unplugged"}), QString());
+  }
+
+ private:
+  rtl::ScopedFormatSettings russian_{rtl::RussianFormatSettings()};
+  std::unique_ptr<PrintServer> cups_;
+  std::unique_ptr<CafeFolder> cafe_;
+  std::unique_ptr<RecordingDialogService> dialogs_;
+  std::unique_ptr<ScopedDialogService> use_;
+  std::unique_ptr<TfMain> window_;
+};
+
+QTEST_MAIN(PrinterTest)
+#include "printer_test.moc"
