@@ -32,11 +32,18 @@ void ShowError(const std::exception& error) {
 
 void ReportHandlerError(const std::exception& error) {
   ShowError(error);
-  // A copy: a cleanup may close a window, which removes its own entry.
-  const std::vector<Cleanup> snapshot = Cleanups();
-  for (const Cleanup& c : snapshot) {
+  // In the order they were added, each looked up again before it runs: a
+  // cleanup may close a window, and the cleanups of that window then go
+  // with it. Those added meanwhile wait for the next error.
+  std::vector<HandlerCleanupId> ids;
+  for (const Cleanup& c : Cleanups()) ids.push_back(c.id);
+  for (HandlerCleanupId id : ids) {
+    auto it = std::find_if(Cleanups().begin(), Cleanups().end(), [id](const Cleanup& c) { return c.id == id; });
+    if (it == Cleanups().end()) continue;
+    // A copy: running may remove this very entry.
+    const std::function<void()> run = it->run;
     try {
-      c.run();
+      run();
     } catch (const std::exception& e) {
       ShowError(e);
     }

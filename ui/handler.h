@@ -14,8 +14,9 @@
 #include <utility>
 
 // Shows `error` in the error box of Dialogs() (a silent abort shows nothing),
-// then runs the cleanups in the order they were added. A cleanup that throws is reported the same way and
-// the others still run.
+// then runs the cleanups in the order they were added; one removed by an
+// earlier one (its window closed) does not run. A cleanup that throws is
+// reported the same way and the others still run.
 void ReportHandlerError(const std::exception& error);
 
 // Runs `body`; true when it finished, false when it threw a std::exception

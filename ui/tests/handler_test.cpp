@@ -94,6 +94,26 @@ class HandlerTest : public QObject {
     QCOMPARE(runs, 1);
   }
 
+  void ACleanupRemovedByAnEarlierOneDoesNotRun() {
+    // A window whose cleanup closes another window: the other one's cleanup
+    // goes with it and must not run on what is left of it.
+    struct Window {
+      explicit Window(std::vector<std::string>& log, const char* name)
+          : cleanup([&log, name] { log.push_back(name); }) {}
+      ScopedHandlerCleanup cleanup;
+    };
+    std::vector<std::string> log;
+    std::unique_ptr<Window> second;
+    ScopedHandlerCleanup first([&] {
+      log.push_back("first");
+      second.reset();
+    });
+    second = std::make_unique<Window>(log, "second");
+    Window third(log, "third");
+    QVERIFY(!RunHandler([] { throw std::runtime_error("x"); }));
+    QCOMPARE(log, (std::vector<std::string>{"first", "third"}));
+  }
+
   void ThrowingCleanupIsReportedAndTheOthersStillRun() {
     bool laterRan = false;
     std::unique_ptr<ScopedHandlerCleanup> selfRemoving;
