@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "DunorTbl.h"
 #include "rtl/datetime.h"
 #include "schema.h"
@@ -134,6 +136,22 @@ inline double Field(const std::string& line, const char* key) {
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One start of a program in `folder`: the application made, the main window
+// made (its tables open) and shown. Prints the milliseconds and the peak
+// memory for the parent to collect.
+template <class MainWindow>
+int MeasureStart(const char* folder, int argc, char** argv) {
+  fs::current_path(folder);
+  const auto t0 = Clock::now();
+  QApplication app(argc, argv);
+  MainWindow window;
+  window.show();
+  QApplication::processEvents();
+  const auto t1 = Clock::now();
+  std::printf("start_ms=%.1f peak_kb=%ld rss_kb=%ld\n", Ms(t0, t1), StatusKb("VmHWM:"), StatusKb("VmRSS:"));
+  return 0;
 }
 
 }  // namespace bench

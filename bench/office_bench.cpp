@@ -20,18 +20,6 @@ using namespace bench;
 
 namespace {
 
-int Start(const char* folder, int argc, char** argv) {
-  fs::current_path(folder);
-  const auto t0 = Clock::now();
-  QApplication app(argc, argv);
-  TfMain window;
-  window.show();
-  QApplication::processEvents();
-  const auto t1 = Clock::now();
-  std::printf("start_ms=%.1f peak_kb=%ld\n", Ms(t0, t1), StatusKb("VmHWM:"));
-  return 0;
-}
-
 // Makes, shows and paints a window; the milliseconds until it is on screen.
 template <class Window>
 double Open(TfMain& main, std::unique_ptr<Window>& window) {
@@ -74,7 +62,7 @@ int Windows(const char* folder, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  if (argc >= 3 && std::strcmp(argv[1], "start") == 0) return Start(argv[2], argc, argv);
+  if (argc >= 3 && std::strcmp(argv[1], "start") == 0) return MeasureStart<TfMain>(argv[2], argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "windows") == 0) return Windows(argv[2], argc, argv);
 
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;

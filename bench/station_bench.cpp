@@ -32,18 +32,6 @@ using namespace bench;
 
 namespace {
 
-int Start(const char* folder, int argc, char** argv) {
-  fs::current_path(folder);
-  const auto t0 = Clock::now();
-  QApplication app(argc, argv);
-  TfMain window;
-  window.show();
-  QApplication::processEvents();
-  const auto t1 = Clock::now();
-  std::printf("start_ms=%.1f peak_kb=%ld rss_kb=%ld\n", Ms(t0, t1), StatusKb("VmHWM:"), StatusKb("VmRSS:"));
-  return 0;
-}
-
 int Close(const char* folder, int argc, char** argv) {
   fs::current_path(folder);
   QApplication app(argc, argv);
@@ -83,7 +71,7 @@ int Close(const char* folder, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  if (argc >= 3 && std::strcmp(argv[1], "start") == 0) return Start(argv[2], argc, argv);
+  if (argc >= 3 && std::strcmp(argv[1], "start") == 0) return MeasureStart<TfMain>(argv[2], argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "close") == 0) return Close(argv[2], argc, argv);
 
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;

@@ -3,7 +3,7 @@
 // each step read back from the table files.
 #include <QtTest>
 
-#include "cafe_folder.h"
+#include "program_under_test.h"
 #include "keyboard.h"
 #include "lock_child.h"
 #include "modal_script.h"
@@ -68,14 +68,11 @@ class OfficeTest : public QObject {
  private slots:
   void init() { Start(true); }
   void cleanup() {
-    window_.reset();
-    use_.reset();
-    dialogs_.reset();
-    cafe_.reset();
+    run_.reset();
   }
 
   void theMainWindowOpensEveryWorkWindow() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     QCOMPARE(m.windowTitle(), QString("Администратор"));
     const QList<QAction*> actions = qobject_cast<QWidget*>(m.N1->parent())->actions();
     QStringList captions;
@@ -96,7 +93,7 @@ class OfficeTest : public QObject {
   }
 
   void clickingAGroupShowsItsItemsAndTheFirstItemsRecipe() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
     QCOMPARE(w.MenuBox->title(), QString("Меню (Горячие напитки)"));
@@ -117,7 +114,7 @@ class OfficeTest : public QObject {
   }
 
   void itemsNotOnTheMenuAreDrawnInSilver() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
     ClickRow(w.RxDBGrid2, "Прочее");
@@ -129,7 +126,7 @@ class OfficeTest : public QObject {
   }
 
   void aNewItemTakesItsGroupAndAnEditedOneKeepsItsOwn() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
     ClickRow(w.RxDBGrid2, "Горячие напитки");
@@ -159,7 +156,7 @@ class OfficeTest : public QObject {
   }
 
   void numbersThatAreNoNumbersAreRefused() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
     ModalScript script;
@@ -172,13 +169,13 @@ class OfficeTest : public QObject {
     });
     w.sAdd->click();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(dialogs_->Texts(DialogKind::Error), QStringList{"«Цена»: «1e» — не число. Ничего не сохранено."});
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList{"«Цена»: «1e» — не число. Ничего не сохранено."});
     QCOMPARE(FileRows("menu.d", {"name"}).size(), 14);
   }
 
   void theFirstRecordsOfEmptyFilesAreNumberOne() {
     Start(false);
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
     {
@@ -225,7 +222,7 @@ class OfficeTest : public QObject {
   }
 
   void aRecipeTakesIngredientsFromTheCatalogueOnEnter() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
     ClickRow(w.RxDBGrid2, "Горячие блюда");
@@ -256,32 +253,32 @@ class OfficeTest : public QObject {
   }
 
   void aRecipeNeedsAnItemAndDeletingAsksFirst() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
     ClickRow(w.RxDBGrid2, "Супы");
-    dialogs_->Answer(false);
+    run_->dialogs.Answer(false);
     w.SpeedButton4->click();
     QCOMPARE(FileRows("calc.d", {"name"}).size(), 9);
-    dialogs_->Answer(true);
+    run_->dialogs.Answer(true);
     w.SpeedButton4->click();
     QCOMPARE(GridColumn(w.RxDBGrid3, 0), QStringList{"Говядина"});
     QCOMPARE(FileRows("calc.d", {"name"}).size(), 8);
     ClickRow(w.RxDBGrid1, "Солянка мясная");
-    dialogs_->Answer(true);
+    run_->dialogs.Answer(true);
     w.SpeedButton4->click();
-    QCOMPARE(dialogs_->Texts(DialogKind::Confirm), QStringList(3, " Удалить ингридиент ?"));
-    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Confirm), QStringList(3, " Удалить ингридиент ?"));
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
              QStringList{"tCalc: Cannot perform this operation on an empty dataset"});
     // A group without items has no item to add a recipe line to.
     m.tMenu.OnFilterRecord = [](TDataSet&, bool& accept) { accept = false; };
     m.tMenu.SetFiltered(true);
     w.SpeedButton3->click();
-    QCOMPARE(dialogs_->Texts(DialogKind::Message), QStringList{"Не выбран элемент меню !!!"});
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Message), QStringList{"Не выбран элемент меню !!!"});
   }
 
   void theCataloguesSearchStaysAcrossOpenings() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     {
       TfCat c(m);
       c.show();
@@ -299,7 +296,7 @@ class OfficeTest : public QObject {
   }
 
   void aSupplyThroughItsWindowRaisesTheStock() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfPost journal(m);
     journal.show();
     ModalScript script;
@@ -327,7 +324,7 @@ class OfficeTest : public QObject {
   }
 
   void aSupplyInAccountingUnitsAndAnEditMoveOnlyTheDifference() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfPost journal(m);
     journal.show();
     m.tPost.First();  // the first demo supply
@@ -347,7 +344,7 @@ class OfficeTest : public QObject {
   }
 
   void aSupplyWithoutAnIngredientIsRefused() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfPost journal(m);
     journal.show();
     ModalScript script;
@@ -359,12 +356,12 @@ class OfficeTest : public QObject {
     });
     journal.sAdd->click();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(dialogs_->Texts(DialogKind::Error), QStringList{"Не выбран ингридиент!"});
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList{"Не выбран ингридиент!"});
     QCOMPARE(FileRows("post.d", {"num"}).size(), 8);
   }
 
   void theSalesJournalFiltersAPeriod() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     const int total = m.tOper.RecordCount();
     QVERIFY(total > 0);
     ModalScript script;
@@ -396,12 +393,12 @@ class OfficeTest : public QObject {
     });
     m.N4->trigger();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(dialogs_->Texts(DialogKind::Message), QStringList{"Отчет пока не доступен"});
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Message), QStringList{"Отчет пока не доступен"});
     QVERIFY(m.tOper.Filtered());
   }
 
   void waitersNeedANameAndACodeOfTheirOwn() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     TfGarc list(m);
     list.show();
     QCOMPARE(GridColumn(list.RxDBGrid1, 0), (QStringList{"Анна", "Борис", "Вера"}));
@@ -425,7 +422,7 @@ class OfficeTest : public QObject {
     m.tGarc.Locate("name", "Борис", 0);
     list.RxDBGrid1DblClick();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(dialogs_->Texts(DialogKind::Message),
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Message),
              (QStringList{"Не указан пароль: без него официант не сможет войти. Официант не сохранен.",
                           "Этот пароль уже у официанта «Борис». Официант не сохранен."}));
     QCOMPARE(FileRows("garc.d", {"name", "code"}),
@@ -433,7 +430,7 @@ class OfficeTest : public QObject {
   }
 
   void aSecondBackOfficeIsRefusedWhileAStationRunsBeside() {
-    window_.reset();
+    run_->window.reset();
     InstanceLock station("Davudoru", ".");
     LockChild stationRuns(station);
     QVERIFY(stationRuns.Held());
@@ -443,7 +440,7 @@ class OfficeTest : public QObject {
     {
       InstanceLock lock("garcadmin", ".");
       QVERIFY(!StartOffice(lock));
-      QCOMPARE(dialogs_->Texts(DialogKind::Message), QStringList{"Программа уже запущена"});
+      QCOMPARE(run_->dialogs.Texts(DialogKind::Message), QStringList{"Программа уже запущена"});
     }
     firstRuns.Kill();
     InstanceLock lock("garcadmin", ".");
@@ -451,7 +448,7 @@ class OfficeTest : public QObject {
   }
 
   void everyControlHasANameAScreenReaderCanRead() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     m.NewGroup = m.NewMenu = m.NewCat = m.NewPost = m.NewGarc = true;
     TfMenu menu(m);
     TfGroup group(m);
@@ -487,10 +484,7 @@ class OfficeTest : public QObject {
  private:
   void Start(bool demo) {
     cleanup();
-    cafe_ = std::make_unique<CafeFolder>(demo);
-    dialogs_ = std::make_unique<RecordingDialogService>();
-    use_ = std::make_unique<ScopedDialogService>(*dialogs_);
-    window_ = std::make_unique<TfMain>();
+    run_ = std::make_unique<ProgramUnderTest<TfMain>>(demo);
   }
 
   static double StockOf(const std::string& name) {
@@ -499,11 +493,7 @@ class OfficeTest : public QObject {
     return t.Locate("name", name, 0) ? t.FieldByName("ost")->AsFloat() : -1;
   }
 
-  rtl::ScopedFormatSettings russian_{rtl::RussianFormatSettings()};
-  std::unique_ptr<CafeFolder> cafe_;
-  std::unique_ptr<RecordingDialogService> dialogs_;
-  std::unique_ptr<ScopedDialogService> use_;
-  std::unique_ptr<TfMain> window_;
+  std::unique_ptr<ProgramUnderTest<TfMain>> run_;
 };
 
 QTEST_MAIN(OfficeTest)

@@ -6,7 +6,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include "cafe_folder.h"
+#include "program_under_test.h"
 #include "keyboard.h"
 #include "modal_script.h"
 #include "recording_dialogs.h"
@@ -75,22 +75,16 @@ class DayTest : public QObject {
 
  private slots:
   void init() {
-    cafe_ = std::make_unique<CafeFolder>();
-    dialogs_ = std::make_unique<RecordingDialogService>();
-    use_ = std::make_unique<ScopedDialogService>(*dialogs_);
-    window_ = std::make_unique<TfMain>();
-    window_->fRep.SetPrintDestination(report::PrintDestination::PdfFile);
-    window_->show();
+    run_ = std::make_unique<ProgramUnderTest<TfMain>>();
+    run_->window->fRep.SetPrintDestination(report::PrintDestination::PdfFile);
+    run_->window->show();
   }
   void cleanup() {
-    window_.reset();
-    use_.reset();
-    dialogs_.reset();
-    cafe_.reset();
+    run_.reset();
   }
 
   void aWholeDay() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     ModalScript script;
     script.On<TfCodeGarc>([](TfCodeGarc* w) {
       QCOMPARE(w->windowTitle(), QString("Код официанта"));
@@ -147,15 +141,15 @@ class DayTest : public QObject {
     });
     QTest::mouseClick(m.Panel(12), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(dialogs_->Shown().size(), size_t{0});
+    QCOMPARE(run_->dialogs.Shown().size(), size_t{0});
     QVERIFY(FileLines("zal.d").isEmpty());
     QCOMPARE(FileLines("smena.d"), (QStringList{"12 Борщ 2 360 КУХНЯ Анна", "12 Морс клюквенный 1 80 БАР Анна",
                                                 "12 Сырники 1 170 КУХНЯ Анна"}));
 
     const QStringList journalBefore = FileLines("oper.d");
-    dialogs_->Answer(true);
+    run_->dialogs.Answer(true);
     m.N2->trigger();
-    QCOMPARE(dialogs_->Texts(DialogKind::Confirm), QStringList{"Закрыть смену ?"});
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Confirm), QStringList{"Закрыть смену ?"});
     const QString report = Q(m.fRep.ExportToText());
     for (const char* text : {"Борщ", "Сырники", "Морс", "610", "530", "Анна"})
       QVERIFY2(report.contains(text), text);
@@ -180,11 +174,11 @@ class DayTest : public QObject {
       QTest::keyClicks(w->eCode, code);
       QTest::keyClick(w->eCode, Qt::Key_Return);
     });
-    QTest::mouseClick(window_->Panel(3), Qt::LeftButton);
+    QTest::mouseClick(run_->window->Panel(3), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(dialogs_->Texts(DialogKind::Message), QStringList{"Не выбран официант !!!"});
-    QCOMPARE(window_->StolNo, 3);
-    QVERIFY(window_->GarcName.empty());
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Message), QStringList{"Не выбран официант !!!"});
+    QCOMPARE(run_->window->StolNo, 3);
+    QVERIFY(run_->window->GarcName.empty());
   }
 
   void closingThePromptSignsNobodyIn() {
@@ -195,11 +189,11 @@ class DayTest : public QObject {
     });
     script.On<TfStolDetal>([](TfStolDetal* w) { w->BitBtn2->click(); });
     script.On<TfCodeGarc>([](TfCodeGarc* w) { w->close(); });
-    QTest::mouseClick(window_->Panel(1), Qt::LeftButton);
-    QTest::mouseClick(window_->Panel(2), Qt::LeftButton);
+    QTest::mouseClick(run_->window->Panel(1), Qt::LeftButton);
+    QTest::mouseClick(run_->window->Panel(2), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QVERIFY(dialogs_->Shown().empty());
-    QCOMPARE(window_->GarcName, std::string("Борис"));
+    QVERIFY(run_->dialogs.Shown().empty());
+    QCOMPARE(run_->window->GarcName, std::string("Борис"));
   }
 
   void deletingAsksFirstAndAnEmptyTableRefuses() {
@@ -207,18 +201,18 @@ class DayTest : public QObject {
     script.On<TfCodeGarc>(TypeCode("333"));
     script.On<TfStolDetal>([&](TfStolDetal* w) {
       w->sAdd->click();
-      dialogs_->Answer(false);
+      run_->dialogs.Answer(false);
       w->sDel->click();
       QCOMPARE(FileLines("zal.d").size(), 2);
-      dialogs_->Answer(true);
+      run_->dialogs.Answer(true);
       w->sDel->click();  // the line entered last is selected
       QCOMPARE(FileLines("zal.d"), QStringList{"33 Капучино 1 120 БАР Вера"});
-      dialogs_->Answer(true);
+      run_->dialogs.Answer(true);
       w->sDel->click();
       QVERIFY(FileLines("zal.d").isEmpty());
-      dialogs_->Answer(true);
+      run_->dialogs.Answer(true);
       w->sDel->click();
-      QCOMPARE(window_->NameLabel(33)->text(), QString("Вера"));
+      QCOMPARE(run_->window->NameLabel(33)->text(), QString("Вера"));
       w->BitBtn2->click();
     });
     script.On<TfZakazDetal>([](TfZakazDetal* w) {
@@ -226,28 +220,28 @@ class DayTest : public QObject {
       EnterLine(w, "хлеб", 1);
       w->BitBtn2->click();
     });
-    QTest::mouseClick(window_->Panel(33), Qt::LeftButton);
+    QTest::mouseClick(run_->window->Panel(33), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(dialogs_->Texts(DialogKind::Confirm), QStringList(4, "Удалить строку ?"));
-    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Confirm), QStringList(4, "Удалить строку ?"));
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
              QStringList{"tZal: Cannot perform this operation on an empty dataset"});
   }
 
   void theShiftStaysOpenWhileATableHasLines() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     m.tZal.Append();
     m.tZal.FieldByName("stol")->SetAsInteger(21);
     m.tZal.Post();
     m.StolNo = 1;
     m.tZal.SetFiltered(true);  // the line is not in the view
     m.N2->trigger();
-    QCOMPARE(dialogs_->Texts(DialogKind::Message),
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Message),
              QStringList{"Еще все клиенты не расчитались! Смену закрыть невозможно !"});
-    QVERIFY(dialogs_->Texts(DialogKind::Confirm).isEmpty());
+    QVERIFY(run_->dialogs.Texts(DialogKind::Confirm).isEmpty());
   }
 
   void aMissingTemplateIsNamedAndNothingMoves() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     QFile::remove("check.frf");
     QFile::remove("zakkuh.frf");
     ModalScript script;
@@ -269,7 +263,7 @@ class DayTest : public QObject {
     });
     QTest::mouseClick(m.Panel(2), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    const QStringList errors = dialogs_->Texts(DialogKind::Error);
+    const QStringList errors = run_->dialogs.Texts(DialogKind::Error);
     QCOMPARE(errors.size(), 2);
     QVERIFY2(errors[0].contains("zakkuh.frf"), qPrintable(errors[0]));
     QVERIFY2(errors[1].contains("check.frf"), qPrintable(errors[1]));
@@ -279,7 +273,7 @@ class DayTest : public QObject {
   }
 
   void aFailedSaveIsExplainedAndTheLineIsNotShown() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     ModalScript script;
     script.On<TfCodeGarc>(TypeCode("111"));
     script.On<TfStolDetal>([](TfStolDetal* w) {
@@ -294,7 +288,7 @@ class DayTest : public QObject {
     });
     QTest::mouseClick(m.Panel(14), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
              QStringList{"Не удалось сохранить файл «zal.d»: Cannot write file \"zal.d\": Is a directory.\n"
                          "Строка заказа не добавлена."});
     QVERIFY(m.NameLabel(14)->text().isEmpty());
@@ -302,7 +296,7 @@ class DayTest : public QObject {
   }
 
   void everyControlHasANameAScreenReaderCanRead() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     m.StolNo = 12;
     TfStolDetal table(m);
     TfZakazDetal entry(m, &table);
@@ -323,11 +317,7 @@ class DayTest : public QObject {
   }
 
  private:
-  rtl::ScopedFormatSettings russian_{rtl::RussianFormatSettings()};
-  std::unique_ptr<CafeFolder> cafe_;
-  std::unique_ptr<RecordingDialogService> dialogs_;
-  std::unique_ptr<ScopedDialogService> use_;
-  std::unique_ptr<TfMain> window_;
+  std::unique_ptr<ProgramUnderTest<TfMain>> run_;
 };
 
 QTEST_MAIN(DayTest)

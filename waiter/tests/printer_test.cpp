@@ -8,7 +8,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include "cafe_folder.h"
+#include "program_under_test.h"
 #include "order_lines.h"
 #include "print_server.h"
 #include "recording_dialogs.h"
@@ -62,24 +62,18 @@ class PrinterTest : public QObject {
   void init() {
     cups_->Admin({"lpadmin", "-d", "kassa"});
     cups_->Admin({"cupsaccept", "kassa"});
-    cafe_ = std::make_unique<CafeFolder>();
-    dialogs_ = std::make_unique<RecordingDialogService>();
-    use_ = std::make_unique<ScopedDialogService>(*dialogs_);
-    window_ = std::make_unique<TfMain>();
-    window_->show();
-    window_->StolNo = 12;
-    window_->GarcName = "Анна";
-    window_->tZal.SetFiltered(true);
+    run_ = std::make_unique<ProgramUnderTest<TfMain>>();
+    run_->window->show();
+    run_->window->StolNo = 12;
+    run_->window->GarcName = "Анна";
+    run_->window->tZal.SetFiltered(true);
   }
   void cleanup() {
-    window_.reset();
-    use_.reset();
-    dialogs_.reset();
-    cafe_.reset();
+    run_.reset();
   }
 
   void aDemoDayPrintsOnTheDefaultPrinter() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     Order(m, "борщ", 2);
     Order(m, "морс", 1);
     Order(m, "сырн", 1);
@@ -87,7 +81,7 @@ class PrinterTest : public QObject {
     const qsizetype before = cups_->Jobs().size();
 
     table.BitBtn3->click();
-    QCOMPARE(dialogs_->Shown().size(), size_t{0});
+    QCOMPARE(run_->dialogs.Shown().size(), size_t{0});
     QCOMPARE(cups_->Jobs().size(), before + 1);
     const QString ticket = PdfText(cups_->Jobs().back());
     for (const char* line : {"ЗАКАЗ НА КУХНЮ", "Стол:\\s+12", "Дата:\\s+\\d\\d\\.\\d\\d\\.\\d{4}\\s+\\d{1,2}:\\d\\d:\\d\\d",
@@ -99,7 +93,7 @@ class PrinterTest : public QObject {
     QVERIFY(m.statusBar()->isHidden());
 
     table.BitBtn1->click();
-    QCOMPARE(dialogs_->Shown().size(), size_t{0});
+    QCOMPARE(run_->dialogs.Shown().size(), size_t{0});
     QCOMPARE(cups_->Jobs().size(), before + 2);
     const QString bill = PdfText(cups_->Jobs().back());
     QCOMPARE(bill.count('\f'), 2);  // two pages: the bill twice
@@ -114,9 +108,9 @@ class PrinterTest : public QObject {
     QVERIFY(FileBytes("zal.d").find("Борщ") == std::string::npos);
 
     const int32_t journal = m.journal.RecordCount();
-    dialogs_->Answer(true);
+    run_->dialogs.Answer(true);
     m.N2->trigger();
-    QCOMPARE(dialogs_->Texts(DialogKind::Error), QStringList());
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList());
     QCOMPARE(cups_->Jobs().size(), before + 3);
     const QString day = PdfText(cups_->Jobs().back());
     for (const char* line : {"Отчёт за смену", "Дата:\\s+\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d",
@@ -128,7 +122,7 @@ class PrinterTest : public QObject {
   }
 
   void aPrinterThatRefusesJobsIsNamedAndTheTableKeepsItsLines() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     Order(m, "борщ", 1);
     const std::string zal = FileBytes("zal.d"), smena = FileBytes("smena.d");
     const qsizetype before = cups_->Jobs().size();
@@ -136,7 +130,7 @@ class PrinterTest : public QObject {
     TfStolDetal table(m);
 
     table.BitBtn1->click();
-    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
              QStringList{"Не удалось напечатать отчёт на принтере «kassa»: принтер не принимает задания"});
     QCOMPARE(FileBytes("zal.d"), zal);
     QCOMPARE(FileBytes("smena.d"), smena);
@@ -145,7 +139,7 @@ class PrinterTest : public QObject {
   }
 
   void aPrinterThatFailsMidJobIsNamedAndTheShiftStaysOpen() {
-    TfMain& m = *window_;
+    TfMain& m = *run_->window;
     Order(m, "борщ", 1);
     TfStolDetal table(m);
     table.BitBtn1->click();  // settled on the printer that works
@@ -153,9 +147,9 @@ class PrinterTest : public QObject {
     QVERIFY(smena.find("\xc1\xee\xf0\xf9") != std::string::npos);  // "Борщ" in the tables' code page
     cups_->Admin({"lpadmin", "-d", "unplugged"});
 
-    dialogs_->Answer(true);
+    run_->dialogs.Answer(true);
     m.N2->trigger();
-    QCOMPARE(dialogs_->Texts(DialogKind::Error),
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
              QStringList{"Не удалось напечатать отчёт на принтере «unplugged»: "
                          "задание не напечатано (the printer does not answer)"});
     QCOMPARE(FileBytes("smena.d"), smena);
@@ -165,12 +159,8 @@ class PrinterTest : public QObject {
   }
 
  private:
-  rtl::ScopedFormatSettings russian_{rtl::RussianFormatSettings()};
   std::unique_ptr<PrintServer> cups_;
-  std::unique_ptr<CafeFolder> cafe_;
-  std::unique_ptr<RecordingDialogService> dialogs_;
-  std::unique_ptr<ScopedDialogService> use_;
-  std::unique_ptr<TfMain> window_;
+  std::unique_ptr<ProgramUnderTest<TfMain>> run_;
 };
 
 QTEST_MAIN(PrinterTest)
