@@ -45,19 +45,19 @@ trap cleanup EXIT
 
 apt_get install --no-install-recommends "$deb" > "$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt could not install $deb"; }
 
-for f in /usr/bin/garc /usr/bin/dunor /usr/share/man/man1/dunor.1.gz /usr/share/icons/hicolor/scalable/apps/garc.svg \
+for f in /usr/bin/garc /usr/bin/garcadmin /usr/bin/dunor /usr/share/man/man1/dunor.1.gz /usr/share/icons/hicolor/scalable/apps/garc.svg \
   /usr/share/garc/demo/menu.d /usr/share/garc/templates/check.frf; do
   [ -s "$f" ] || fail "the package has no $f"
 done
 desktop-file-validate /usr/share/applications/garc*.desktop || fail "a desktop entry is invalid"
-for program in /usr/bin/garc /usr/bin/dunor; do
+for program in /usr/bin/garc /usr/bin/garcadmin /usr/bin/dunor; do
   ! grep -qF "$source_tree" "$program" || fail "$program holds a path of the source tree"
 done
 
 cd "$work"
 /usr/bin/dunor init cafe --demo | grep -qx "created 9 tables and 3 templates in cafe" || fail "dunor init --demo"
 cd cafe
-for table in menu.d:14 group.d:6 calc.d:9 cat.d:8 post.d:0 garc.d:3 zal.d:0 smena.d:0 oper.d:0; do
+for table in menu.d:14 group.d:6 calc.d:9 cat.d:8 post.d:8 garc.d:3 zal.d:0 smena.d:0 oper.d:42; do
   out=$(/usr/bin/dunor check "${table%:*}") || fail "dunor check ${table%:*}: $out"
   [[ $out == "ok: ${table#*:} records, "* ]] || fail "dunor check ${table%:*}: $out"
 done
