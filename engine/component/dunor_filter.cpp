@@ -53,6 +53,15 @@ std::string_view DisplayText(const TDunorCursor& cursor, const TDunorField& f, c
   }
 }
 
+// memchr per needle: far quicker over long texts than a walk testing each
+// byte. A null text has no data pointer, and memchr must not see it.
+bool HoldsAnyOf(std::string_view text, std::string_view needles) {
+  if (text.empty()) return false;
+  for (char n : needles)
+    if (std::memchr(text.data(), n, text.size())) return true;
+  return false;
+}
+
 // A record buffer of the table's that goes back however the scope ends.
 class ScratchBuffer {
  public:
@@ -228,9 +237,7 @@ bool TDunorDataset::MatchFilterConditions(const TDunorRecord* record) {
     bool pass;
     if (c.Op == coLike) {
       const std::string_view text = DisplayText(*cursor_, *b.Left, *record, scratch);
-      pass = b.LikeNeedles.empty();
-      for (char n : b.LikeNeedles) pass = pass || std::memchr(text.data(), n, text.size()) != nullptr;
-      pass = pass && c.Mask && c.Mask->Matches(text);
+      pass = (b.LikeNeedles.empty() || HoldsAnyOf(text, b.LikeNeedles)) && c.Mask && c.Mask->Matches(text);
     } else {
       if (!b.Compatible) DatabaseError(DunorConst::SFilterTypesNotEqual);
       const int r = CompareCondition(b, record->Values);

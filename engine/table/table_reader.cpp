@@ -11,6 +11,23 @@
 
 using namespace table_image;
 
+namespace {
+
+// A String's declared size: decimal digits only, 0 to 65535. Stops at the
+// first value out of range, however many digits follow.
+bool ParseSize(std::string_view digits, uint16_t& size) {
+  uint32_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+    if (value > 65535) return false;
+  }
+  size = static_cast<uint16_t>(value);
+  return !digits.empty();
+}
+
+}  // namespace
+
 bool TDunorCursor::ParseFieldSection(std::string& error) {
   error.clear();
   fields_.clear();
@@ -72,14 +89,7 @@ bool TDunorCursor::ParseFieldSection(std::string& error) {
           f.Size = 100;
         } else {
           std::string_view digits = d.substr(letterPos + 1, (tilde == std::string_view::npos ? d.size() : tilde) - letterPos - 1);
-          int64_t value = 0;
-          bool ok = !digits.empty() && digits.size() <= 6;
-          for (char c : digits) {
-            if (c < '0' || c > '9') { ok = false; break; }
-            value = value * 10 + (c - '0');
-          }
-          if (!ok || value > 65535) { error = DunorConst::SBufferCorruption; return false; }
-          f.Size = static_cast<uint16_t>(value);
+          if (!ParseSize(digits, f.Size)) { error = DunorConst::SBufferCorruption; return false; }
         }
       }
       f.DataSize = SlotWidth(f.FieldType, f.Size);

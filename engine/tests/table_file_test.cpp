@@ -242,6 +242,8 @@ TEST_F(TableFileTest, ReaderMessages) {
       {"empty descriptor", Image(0, 1, "\x12\x14"), DunorConst::SFieldSectionError},
       {"string size not a number", Image(0, 1, "XXX.s s4x\x12\x14"), DunorConst::SBufferCorruption},
       {"string size too big", Image(0, 1, "XXX.s s65536\x12\x14"), DunorConst::SBufferCorruption},
+      {"string size of twenty digits", Image(0, 1, "XXX.s s99999999999999999999\x12\x14"),
+       DunorConst::SBufferCorruption},
       {"blank at the end", Image(0, 1, "XXX.s \x12\x14"), DunorConst::SBufferCorruption},
       {"type below '0'", Image(0, 1, "XXX.s #\x12\x14"), DunorConst::SBufferCorruption},
       {"smallstr code equal to its slot", Image(1, 1, "XXX.s 2\x12\x14", "\x03" "abc"),
