@@ -191,57 +191,57 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   const int64_t total = RecordCount();
   for (int64_t i = 0; i < total; ++i) {
     const TDunorRecord* e = records_[static_cast<size_t>(i)];
-    if (e->State != rsDeleted && e->State != rsRemoved) {
-      ++written;
-      if (declared <= 0) return refuse(FormatMessage(DunorConst::SRecordsWithoutFields, table.c_str()));
-      ensure(static_cast<size_t>(declared) + static_cast<size_t>(std::max(e->StoredSize, 0)));
-      const size_t mapPos = pos;
-      std::memset(base + pos, 0, static_cast<size_t>(declared));
-      pos += static_cast<size_t>(declared);
-      for (int k = 0; k < known; ++k) {
-        const TDunorField& f = *fields_[k];
-        const uint8_t* slot = e->Values + f.Offset;
-        uint8_t code = 0;
-        switch (f.FieldType) {
-          case dtSmallInt: case dtBoolean:
-            if (Load<int16_t>(slot)) { code = 2; put(slot, 2); }
-            break;
-          case dtInteger: case dtDate: case dtTime: case dtAutoInc:
-            if (Load<int32_t>(slot)) { code = 4; put(slot, 4); }
-            break;
-          case dtInt64:
-            if (Load<int64_t>(slot)) { code = 8; put(slot, 8); }
-            break;
-          case dtDouble: case dtCurrency: case dtDateTime:
-            if (Load<double>(slot) != 0.0) { code = 8; put(slot, 8); }
-            break;
-          case dtSmallStr: {
-            auto v = GetString(e->Values, f);
-            if (!v.empty()) { code = static_cast<uint8_t>(v.size()); put(v.data(), v.size()); }
-            break;
-          }
-          case dtString: case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: {
-            auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
-            if (f.FieldType == dtString && v.size() > static_cast<size_t>(kMaxStringLength))
-              return refuse(FormatMessage(DunorConst::SStringTooLong, table.c_str(), f.FieldName.c_str(), written,
-                                          static_cast<int>(v.size())));
-            if (f.FieldType != dtString && static_cast<int64_t>(v.size()) > kMaxBlobLength)
-              return refuse(FormatMessage(DunorConst::SBlobTooLong, table.c_str(), f.FieldName.c_str(), written,
-                                          static_cast<long long>(v.size())));
-            if (!v.empty()) {
-              code = 4;
-              int32_t n = static_cast<int32_t>(v.size());
-              put(&n, 4);
-              put(v.data(), v.size());
-            }
-            break;
-          }
-          default:
-            break;
+    if (e->State == rsDeleted || e->State == rsRemoved) continue;
+    ++written;
+    if (declared <= 0) return refuse(FormatMessage(DunorConst::SRecordsWithoutFields, table.c_str()));
+    ensure(static_cast<size_t>(declared) + static_cast<size_t>(std::max(e->StoredSize, 0)));
+    const size_t mapPos = pos;
+    std::memset(base + pos, 0, static_cast<size_t>(declared));
+    pos += static_cast<size_t>(declared);
+    for (int k = 0; k < known; ++k) {
+      const TDunorField& f = *fields_[k];
+      const uint8_t* slot = e->Values + f.Offset;
+      uint8_t code = 0;
+      switch (f.FieldType) {
+        case dtSmallInt: case dtBoolean:
+          if (Load<int16_t>(slot)) { code = 2; put(slot, 2); }
+          break;
+        case dtInteger: case dtDate: case dtTime: case dtAutoInc:
+          if (Load<int32_t>(slot)) { code = 4; put(slot, 4); }
+          break;
+        case dtInt64:
+          if (Load<int64_t>(slot)) { code = 8; put(slot, 8); }
+          break;
+        case dtDouble: case dtCurrency: case dtDateTime:
+          if (Load<double>(slot) != 0.0) { code = 8; put(slot, 8); }
+          break;
+        case dtSmallStr: {
+          auto v = GetString(e->Values, f);
+          if (!v.empty()) { code = static_cast<uint8_t>(v.size()); put(v.data(), v.size()); }
+          break;
         }
-        base[mapPos + static_cast<size_t>(k)] = code;
+        case dtString: case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: {
+          auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
+          if (f.FieldType == dtString && v.size() > static_cast<size_t>(kMaxStringLength))
+            return refuse(FormatMessage(DunorConst::SStringTooLong, table.c_str(), f.FieldName.c_str(), written,
+                                        static_cast<int>(v.size())));
+          if (f.FieldType != dtString && static_cast<int64_t>(v.size()) > kMaxBlobLength)
+            return refuse(FormatMessage(DunorConst::SBlobTooLong, table.c_str(), f.FieldName.c_str(), written,
+                                        static_cast<long long>(v.size())));
+          if (!v.empty()) {
+            code = 4;
+            int32_t n = static_cast<int32_t>(v.size());
+            put(&n, 4);
+            put(v.data(), v.size());
+          }
+          break;
+        }
+        default:
+          break;
       }
+      base[mapPos + static_cast<size_t>(k)] = code;
     }
+    // Counted by position in Records, reported only for what was written.
     if (OnProgress) {
       int p = RoundPercent(i + 1, total);
       if (p != lastPercent) { lastPercent = p; OnProgress(p); }

@@ -323,6 +323,33 @@ TEST_F(TableFileTest, ProgressIsReportedOncePerChange) {
   EXPECT_EQ(readSeen, (std::vector<int>{33, 67, 100}));
 }
 
+TEST_F(TableFileTest, SaveProgressCountsOnlyWrittenRecords) {
+  // Four entries; the marked ones are gone (deleted, or removed for good)
+  // and report nothing.
+  struct Case { const char* name; std::vector<int> deleted, removed; std::vector<int> seen; };
+  const Case cases[] = {
+      {"all written", {}, {}, {25, 50, 75, 100}},
+      {"second deleted", {1}, {}, {25, 75, 100}},
+      {"last removed", {}, {3}, {25, 50, 75}},
+      {"first two gone", {0}, {1}, {75, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDunorCursor t;
+    t.DefineFields({Field("id", dtInteger)});
+    uint8_t* buf = t.AllocRecordBuffer();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
+    t.FreeRecordBuffer(buf);
+    for (int i : c.removed) ASSERT_TRUE(t.DeleteRecord(t.Records(i), err));  // inserted: removed at once
+    t.CommitAll();
+    for (int i : c.deleted) ASSERT_TRUE(t.DeleteRecord(t.Records(i), err));
+    std::vector<int> seen;
+    t.OnProgress = [&](int p) { seen.push_back(p); };
+    Write(t);
+    EXPECT_EQ(seen, c.seen);
+  }
+}
+
 TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
   const fs::path file = dir / "T.d";
   const std::string name = file.string();
