@@ -68,6 +68,7 @@ inline constexpr const char* SNoLoadingStream = "Loading stream is not assigned"
 inline constexpr const char* SNoFieldDefs = "Error creating table (no field descriptions)";
 inline constexpr const char* SErrorOpeningTable = "Error opening table: ";
 inline constexpr const char* SRefreshWithClones = "Cannot refresh a table while its clones are open";
+inline constexpr const char* SRefreshClone = "Cannot refresh a cloned table; refresh its source instead";
 inline constexpr const char* SEngineVersion = "DunorDB Engine v5.9";
 
 // ---- Ranges and master-detail ----

@@ -219,7 +219,8 @@ void TDunorDataset::EmptyTable() {
 
 void TDunorDataset::InternalRefresh() {
   // Another view over these records would be left pointing at released ones.
-  if (!clones_.empty() || cloneSource_) DatabaseError(DunorConst::SRefreshWithClones);
+  if (cloneSource_) DatabaseError(DunorConst::SRefreshClone);
+  if (!clones_.empty()) DatabaseError(DunorConst::SRefreshWithClones);
   std::string remembered;
   if (!UniqueFieldNames.empty() && CurrentRecord()) {
     for (const std::string& name : SplitFieldNames(UniqueFieldNames)) remembered += FieldByName(name)->AsString() + "\t";

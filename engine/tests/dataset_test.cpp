@@ -402,6 +402,7 @@ TEST_F(DatasetTest, ClonesShareOneTable) {
   source.Last();
   EXPECT_TRUE(source.FieldByName("name")->IsNull());
   EXPECT_EQ(ErrorText([&] { source.Refresh(); }), "tSource: Cannot refresh a table while its clones are open");
+  EXPECT_EQ(ErrorText([&] { clone.Refresh(); }), "tClone: Cannot refresh a cloned table; refresh its source instead");
   clone.Close();
   source.Close();
 }
