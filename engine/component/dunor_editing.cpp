@@ -7,6 +7,7 @@
 #include "DunorTbl.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
+#include "component/dunor_master_link.h"
 #include "component/unicod.h"
 
 void TDunorDataset::RaisePending(bool notify) {
@@ -54,12 +55,14 @@ void TDunorDataset::InternalNewRecord() {
     }
     if (!text.empty()) ApplyDefault(*f, text);
   }
-  // A detail record starts with its master's key values.
-  if (masterLink_ && MasterSource() && MasterSource()->DataSet() && !masterFields_.empty()) {
-    const auto masters = SplitFieldNames(masterFields_);
+  // A detail record starts with its master's key values. The link's list is
+  // empty while no open master is linked: the property text may name fields
+  // a closed master does not have yet.
+  if (masterLink_) {
+    const std::vector<TField*>& masters = masterLink_->MasterFieldList();
     const auto details = SplitFieldNames(rangeFieldNames_);
     for (size_t i = 0; i < std::min(masters.size(), details.size()); ++i)
-      FieldByName(details[i])->SetValue(MasterSource()->DataSet()->FieldByName(masters[i])->Value());
+      FieldByName(details[i])->SetValue(masters[i]->Value());
   }
   Fire(OnNewRecord);
 }

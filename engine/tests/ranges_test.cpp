@@ -148,6 +148,12 @@ TEST_F(RangesTest, DetailFollowsItsMaster) {
   t.Cancel();
   orders.Close();
   EXPECT_EQ(Column("m"), "11 21 12 22 31 ");
+  // A closed master has no values to give: a new line starts without them.
+  t.Append();
+  EXPECT_EQ(t.FieldByName("n")->AsInteger(), 0);
+  t.FieldByName("m")->SetAsInteger(41);
+  t.Post();
+  EXPECT_EQ(Column("m"), "11 21 12 22 31 41 ");
 }
 
 TEST_F(RangesTest, MasterSourceChecks) {
