@@ -69,17 +69,17 @@ using TLocateOptions = uint8_t;
 enum TBlobStreamMode : uint8_t { bmRead, bmWrite, bmReadWrite };
 
 // The content of a BLOB-kind field as a stream. Freeing a stream that was
-// written stores the whole content in the record being edited; the record
-// reaches the table when it is posted.
+// written through any of its members (also through a TMemoryStream
+// reference, and also when freed through one) stores the whole content in
+// the record being edited; the record reaches the table when it is posted.
 class TDunorBlobStream : public rtl::TMemoryStream {
  public:
   TDunorBlobStream(TField* field, TBlobStreamMode mode);
-  ~TDunorBlobStream();
-  void WriteBytes(const void* src, int64_t n) {
-    Write(src, n);
-    modified_ = true;
-  }
+  ~TDunorBlobStream() override;
   bool Modified() const { return modified_; }
+
+ protected:
+  void Changed() override { modified_ = true; }
 
  private:
   TField* field_;

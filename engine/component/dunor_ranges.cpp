@@ -281,6 +281,7 @@ TDunorBlobStream::TDunorBlobStream(TField* field, TBlobStreamMode mode)
     Write(v.Text.data(), static_cast<int64_t>(v.Text.size()));
     SetPosition(0);
   }
+  modified_ = false;  // loading the content is no change of it
 }
 
 TDunorBlobStream::~TDunorBlobStream() {

@@ -30,6 +30,7 @@ TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
     other.size_ = other.capacity_ = 0;
     other.kind_ = Kind::kNone;
     other.pos_ = 0;
+    Changed();
   }
   return *this;
 }
@@ -78,6 +79,7 @@ void TMemoryStream::SetSizeUninitialized(int64_t size) {
   const size_t n = static_cast<size_t>(std::max<int64_t>(size, 0));
   if (n > capacity_) Grow(std::max(n, capacity_ + capacity_ / 2));
   size_ = n;
+  Changed();
 }
 
 void TMemoryStream::SetSize(int64_t size) {
@@ -108,6 +110,7 @@ void TMemoryStream::Write(const void* src, int64_t n) {
   }
   std::memcpy(data_ + pos_, src, static_cast<size_t>(n));
   pos_ = static_cast<int64_t>(end);
+  Changed();
 }
 
 bool TMemoryStream::LoadFromFile(const std::string& path) {
