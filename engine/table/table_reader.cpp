@@ -135,19 +135,25 @@ bool TDunorCursor::ReadHeader(rtl::TMemoryStream& s, std::string& error, int32_t
         return false;
       }
     }
-    recordCount = s.ReadValue<int32_t>();
-    DeclaredFieldCount = s.ReadValue<int32_t>();
-    int32_t length = s.ReadValue<int32_t>();
-    if (length < 0 || length >= kMaxSectionLength || recordCount < 0 || DeclaredFieldCount < 0) {
+    // Each count is checked as soon as it is read: a header cut short after
+    // a bad one must not leave it behind.
+    auto corrupt = [&] {
       error = DunorConst::SBufferCorruption;
       return false;
-    }
+    };
+    recordCount = s.ReadValue<int32_t>();
+    if (recordCount < 0) return corrupt();
+    DeclaredFieldCount = s.ReadValue<int32_t>();
+    if (DeclaredFieldCount < 0) return corrupt();
+    const int32_t length = s.ReadValue<int32_t>();
+    if (length < 0 || length >= kMaxSectionLength) return corrupt();
     FieldSection.resize(static_cast<size_t>(length));
     s.ReadBuffer(FieldSection.data(), length);
   } catch (const rtl::EReadError&) {
-    // A partial open goes on with what was read (the stream is exhausted).
+    // Without the whole header there is nothing to go on with, partial open
+    // or not.
     error = DunorConst::SBufferCorruption;
-    return PartialOpen;
+    return false;
   }
   if (ParseFieldSection(error)) return true;
   return PartialOpen && error == DunorConst::SBufferCorruption;

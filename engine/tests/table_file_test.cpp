@@ -291,6 +291,29 @@ TEST_F(TableFileTest, PartialOpenKeepsWhatItReadAndTheFirstError) {
   EXPECT_EQ(p.FieldCount(), 1);
 }
 
+TEST_F(TableFileTest, AHeaderCutShortFailsAlsoWithPartialOpen) {
+  const auto section = Image(0, 1, "XXX.id i\x12\x14");
+  struct Case { const char* name; std::vector<uint8_t> bytes; };
+  const Case cases[] = {
+      {"negative record count, cut after the field count", FromHex("00000000" "53" "ffffffff" "01000000")},
+      {"negative field count, cut after it", FromHex("00000000" "53" "00000000" "ffffffff")},
+      {"cut after the kind", FromHex("00000000" "53")},
+      {"cut inside the section", std::vector<uint8_t>(section.begin(), section.end() - 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool partial : {false, true}) {
+      SCOPED_TRACE(partial ? "partial open" : "whole open");
+      TDunorCursor t;
+      t.PartialOpen = partial;
+      EXPECT_FALSE(Read(t, c.bytes));
+      EXPECT_EQ(err, DunorConst::SBufferCorruption);
+      EXPECT_EQ(t.FieldCount(), 0);
+      EXPECT_EQ(t.DeclaredFieldCount, 0);
+    }
+  }
+}
+
 TEST_F(TableFileTest, FewerDescriptorsThanDeclaredSurviveARewrite) {
   // The section ends after one descriptor although two are declared.
   auto bytes = Image(1, 2, "XXX.id i\x12", std::string("\x04\x00\x07\x00\x00\x00", 6));
