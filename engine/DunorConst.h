@@ -29,6 +29,8 @@ inline constexpr const char* SBlobTooLong =
 inline constexpr const char* SBadFieldText =
     "Table '%s': field '%s' has a name, qualifier, default or extra text holding '~' or a separator byte";
 inline constexpr const char* SBadQualifier = "Table '%s': qualifier of field '%s' holds '.'";
+inline constexpr const char* SShortStringSize =
+    "Table '%s': short string field '%s' has size %d, which no type letter describes";
 inline constexpr const char* SRecordsWithoutFields = "Table '%s' has records but no fields";
 inline constexpr const char* SCannotCreateFile = "Cannot create file \"%s\": %s";
 inline constexpr const char* SCannotWriteFile = "Cannot write file \"%s\": %s";

@@ -190,6 +190,8 @@ class TDunorCursor {
   static constexpr size_t kStringHeader = 2;
   TValueHeap::Handle NewString(std::string_view text);
   int64_t WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error);
+  // The first record written would start with the byte that marks notes.
+  bool FirstCodeIsNotesMark() const;
   TDunorRecord* NewEntry();
   void ReleaseEntryBuffers(TDunorRecord* entry);  // state 4: buffers gone, notice sent
   void ReleaseEntry(TDunorRecord* entry);

@@ -23,10 +23,36 @@
 #include <string>
 #include <string_view>
 
+#include "table/DunorCursor.h"
+
 namespace table_image {
 
 inline constexpr uint8_t kDescEnd = 18;
 inline constexpr uint8_t kSectionEnd = 20;
+// Starts the notes block; a first record whose first length code is this
+// byte needs a notes block before it, even an empty one.
+inline constexpr uint8_t kNotesMark = '*';
+// Type letters by type code. A SmallStr's letter is its size; Unknown is
+// written as a String of size 100.
+inline constexpr char kTypeLetters[kDunorTypeCount + 1] = "sliebfcdvta?somrg";
+
+// What a descriptor's type letter stands for; false for a character below
+// '0'. Any character that is not another type's letter is a SmallStr whose
+// size is the character: '0' to '9', then 'A' (10) upwards.
+inline bool DecodeTypeLetter(char letter, uint8_t& type, uint16_t& size) {
+  const auto c = static_cast<unsigned char>(letter);
+  size = 0;
+  for (uint8_t t = dtSmallInt; t < kDunorTypeCount; ++t) {
+    if (t != dtSmallStr && kTypeLetters[t] == letter) {
+      type = t;
+      return true;
+    }
+  }
+  if (c < '0') return false;
+  type = dtSmallStr;
+  size = static_cast<uint16_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+  return true;
+}
 inline constexpr int32_t kMaxSectionLength = 100000;
 inline constexpr int32_t kMaxStringLength = 8191;
 inline constexpr int64_t kMaxBlobLength = (int64_t{1} << 30) - 1;

@@ -66,7 +66,10 @@ bool TDunorCursor::ParseFieldSection(std::string& error) {
       f.Qualifier = "XXX";
       f.FieldName = std::string(head);
     }
+    // The first '~' starts the annotations, unless it is the type letter
+    // itself (a SmallStr of size 71).
     size_t tilde = d.find('~');
+    if (tilde == letterPos) tilde = d.find('~', letterPos + 1);
     if (tilde != std::string_view::npos) {
       std::string_view r = d.substr(tilde + 1);
       if (size_t t2 = r.find('~'); t2 != std::string_view::npos) {
@@ -76,33 +79,18 @@ bool TDunorCursor::ParseFieldSection(std::string& error) {
         f.Extra = std::string(r);
       }
     }
-    static const struct { char letter; uint8_t type; } kLetters[] = {
-        {'l', dtSmallInt}, {'i', dtInteger}, {'e', dtInt64}, {'b', dtBoolean}, {'f', dtDouble},
-        {'c', dtCurrency}, {'d', dtDate},    {'v', dtTime},  {'t', dtDateTime}, {'a', dtAutoInc},
-        {'s', dtString},   {'o', dtBLOB},    {'m', dtMemo},  {'r', dtFmtMemo},  {'g', dtGraphic},
-    };
-    const auto* known = std::find_if(std::begin(kLetters), std::end(kLetters), [&](auto& k) { return k.letter == letter; });
-    if (known != std::end(kLetters)) {
-      f.FieldType = known->type;
-      if (f.FieldType == dtString) {
-        if (letterPos + 1 == d.size()) {
-          f.Size = 100;
-        } else {
-          std::string_view digits = d.substr(letterPos + 1, (tilde == std::string_view::npos ? d.size() : tilde) - letterPos - 1);
-          if (!ParseSize(digits, f.Size)) { error = DunorConst::SBufferCorruption; return false; }
-        }
+    if (!DecodeTypeLetter(letter, f.FieldType, f.Size)) { error = DunorConst::SBufferCorruption; return false; }
+    if (f.FieldType == dtString) {
+      if (letterPos + 1 == d.size()) {
+        f.Size = 100;
+      } else {
+        std::string_view digits = d.substr(letterPos + 1, (tilde == std::string_view::npos ? d.size() : tilde) - letterPos - 1);
+        if (!ParseSize(digits, f.Size)) { error = DunorConst::SBufferCorruption; return false; }
       }
-      f.DataSize = SlotWidth(f.FieldType, f.Size);
-      f.Alignment = std::string_view("acefil").find(letter) != std::string_view::npos ? 1 : 0;
-    } else {
-      auto c = static_cast<unsigned char>(letter);
-      if (c < 48) { error = DunorConst::SBufferCorruption; return false; }
-      f.FieldType = dtSmallStr;
-      // Sizes above 35 come only from foreign writers; the slot still fits.
-      f.Size = static_cast<uint16_t>(c <= '9' ? c - 48 : c - 55);
-      f.DataSize = static_cast<uint16_t>(f.Size + 1);
-      f.Alignment = 0;
     }
+    // Sizes above 35 come only from foreign writers; the slot still fits.
+    f.DataSize = SlotWidth(f.FieldType, f.Size);
+    f.Alignment = std::string_view("acefil").find(letter) != std::string_view::npos ? 1 : 0;
     ApplyParsedField(std::move(f));
   }
   return true;
@@ -242,7 +230,7 @@ bool TDunorCursor::ReadTable(rtl::TMemoryStream& s, std::string& error) {
     }
     const int64_t k = n == 0 ? 3 : DeclaredFieldCount;
     if (s.Remaining() >= k && s.Remaining() > 0) {
-      if (s.ReadValue<uint8_t>() == '*') {
+      if (s.ReadValue<uint8_t>() == kNotesMark) {
         int16_t len = s.ReadValue<int16_t>();
         if (len < 0) throw rtl::EReadError(DunorConst::SStreamReadError);
         std::string notes(static_cast<size_t>(len), '\0');

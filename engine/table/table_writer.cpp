@@ -28,11 +28,22 @@ std::string TableLabel(std::string_view name) { return name.empty() ? std::strin
 }  // namespace
 
 char TypeLetter(uint8_t type, uint16_t size) {
-  // Indexed by type code; SmallStr's letter is its size.
-  static const char kLetters[kDunorTypeCount + 1] = "sliebfcdvta?somrg";
   if (type == dtSmallStr) return static_cast<char>(size <= 9 ? '0' + size : 'A' + size - 10);
-  return type < kDunorTypeCount ? kLetters[type] : 's';
+  return type < kDunorTypeCount ? kTypeLetters[type] : 's';
 }
+
+namespace {
+
+// Sizes above 35 use the characters after 'Z': where that character is
+// another type's letter, or past the last byte, the size cannot be written.
+bool HasOwnLetter(uint16_t size) {
+  if (size > 255 - ('A' - 10)) return false;
+  uint8_t type;
+  uint16_t decoded;
+  return DecodeTypeLetter(TypeLetter(dtSmallStr, size), type, decoded) && type == dtSmallStr && decoded == size;
+}
+
+}  // namespace
 
 void TDunorCursor::BuildFieldSection() {
   std::string s;
@@ -76,6 +87,10 @@ bool TDunorCursor::CheckStructure(std::string_view tableName, std::string& error
       error = FormatMessage(DunorConst::SBadQualifier, table.c_str(), f->FieldName.c_str());
       return false;
     }
+    if (f->FieldType == dtSmallStr && !HasOwnLetter(f->Size)) {
+      error = FormatMessage(DunorConst::SShortStringSize, table.c_str(), f->FieldName.c_str(), f->Size);
+      return false;
+    }
   }
   return true;
 }
@@ -114,6 +129,14 @@ bool TDunorCursor::CheckWritable(std::string_view tableName, std::string& error)
   return true;
 }
 
+bool TDunorCursor::FirstCodeIsNotesMark() const {
+  // Only a SmallStr's code can reach the mark's value.
+  if (DeclaredFieldCount <= 0 || fields_.empty() || fields_[0]->FieldType != dtSmallStr) return false;
+  for (const TDunorRecord* e : records_)
+    if (e->State != rsDeleted && e->State != rsRemoved) return GetString(e->Values, *fields_[0]).size() == kNotesMark;
+  return false;
+}
+
 int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error) {
   return WriteImage(stream, {}, error);
 }
@@ -143,7 +166,7 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   }
   // A header that declared more fields than its section described is
   // written with the fields we know: the reader refuses the other way round.
-  DeclaredFieldCount = std::min(DeclaredFieldCount, FieldCount());
+  DeclaredFieldCount = std::clamp(DeclaredFieldCount, 0, FieldCount());
   const int64_t countPos = stream.Position();
   stream.WriteValue<int32_t>(0);
   stream.WriteValue<int32_t>(DeclaredFieldCount);
@@ -151,8 +174,8 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   stream.WriteValue<int32_t>(static_cast<int32_t>(FieldSection.size()));
   stream.Write(FieldSection.data(), static_cast<int64_t>(FieldSection.size()));
   const int64_t dataStart = stream.Position();
-  if (!Notes.empty()) {
-    stream.WriteValue<uint8_t>('*');
+  if (!Notes.empty() || FirstCodeIsNotesMark()) {
+    stream.WriteValue<uint8_t>(kNotesMark);
     stream.WriteValue<int16_t>(static_cast<int16_t>(Notes.size()));
     stream.Write(Notes.data(), static_cast<int64_t>(Notes.size()));
   }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <tuple>
 
 #include "DunorConst.h"
 #include "table/DunorCursor.h"
@@ -314,6 +316,84 @@ TEST_F(TableFileTest, AHeaderCutShortFailsAlsoWithPartialOpen) {
   }
 }
 
+// What the reader accepts is written back so that it reads the same, and
+// writing that again gives the same bytes.
+TEST_F(TableFileTest, WhatTheReaderAcceptsIsWrittenBackUnchanged) {
+  const std::string letters42(42, 'q');
+  struct Case { const char* name; std::vector<uint8_t> bytes; };
+  const Case cases[] = {
+      {"short string of size 71, whose letter is the annotation mark",
+       Image(0, 1, "XXX.a ~~~x\x12\x14")},
+      {"the same with a default and no extra", Image(0, 1, "XXX.a ~~d~\x12\x14")},
+      {"the same without annotations", Image(0, 1, "XXX.a ~\x12\x14")},
+      {"first length code 42 after an empty notes block",
+       Image(1, 1, "XXX.a h\x12\x14", std::string("*\0\0", 3) + "*" + letters42)},
+      {"first length code 42 after notes", Image(1, 1, "XXX.a h\x12\x14", std::string("*\1\0n", 4) + "*" + letters42)},
+      {"short string sizes from letters above Z", Image(0, 3, "XXX.a [\x12XXX.b h\x12XXX.c \xff\x12\x14")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDunorCursor first;
+    ASSERT_TRUE(Read(first, c.bytes)) << err;
+    const auto written = Write(first);
+    TDunorCursor again;
+    ASSERT_TRUE(Read(again, written)) << err;
+    ASSERT_EQ(again.FieldCount(), first.FieldCount());
+    for (int i = 0; i < first.FieldCount(); ++i) {
+      const TDunorField &a = *first.Fields(i), &b = *again.Fields(i);
+      EXPECT_EQ(std::tie(b.FieldName, b.FieldType, b.Size, b.DefaultValue, b.Extra),
+                std::tie(a.FieldName, a.FieldType, a.Size, a.DefaultValue, a.Extra));
+    }
+    ASSERT_EQ(again.RecordCount(), first.RecordCount());
+    for (int r = 0; r < first.RecordCount(); ++r)
+      EXPECT_EQ(again.GetString(again.Records(r)->Values, *again.Fields(0)),
+                first.GetString(first.Records(r)->Values, *first.Fields(0)));
+    EXPECT_EQ(again.Notes, first.Notes);
+    EXPECT_EQ(Write(again), written);
+  }
+}
+
+TEST_F(TableFileTest, AnnotationsOfAShortStringOfSize71ReadBack) {
+  TDunorField f = Field("a", dtSmallStr, 71);
+  f.Extra = "x";
+  TDunorCursor t;
+  t.DefineFields({f});
+  EXPECT_EQ(t.FieldSection, "XXX.a ~~~x\x12\x14");
+  TDunorCursor back;
+  ASSERT_TRUE(Read(back, Write(t))) << err;
+  EXPECT_EQ(back.Fields(0)->Size, 71);
+  EXPECT_EQ(back.Fields(0)->DefaultValue, "");
+  EXPECT_EQ(back.Fields(0)->Extra, "x");
+}
+
+TEST_F(TableFileTest, AFirstLengthCodeOf42IsNotTakenForNotes) {
+  TDunorCursor t;
+  t.DefineFields({Field("a", dtSmallStr, 49)});
+  uint8_t* buf = t.AllocRecordBuffer();
+  for (size_t length : {42, 7}) {
+    t.SetString(buf, *t.Fields(0), std::string(length, 'q'));
+    ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
+  }
+  t.FreeRecordBuffer(buf);
+  TDunorCursor back;
+  ASSERT_TRUE(Read(back, Write(t))) << err;
+  ASSERT_EQ(back.RecordCount(), 2);
+  EXPECT_EQ(back.GetString(back.Records(0)->Values, *back.Fields(0)), std::string(42, 'q'));
+  EXPECT_EQ(back.Notes, "");
+}
+
+TEST_F(TableFileTest, WriterFieldCountStaysWithinTheKnownFields) {
+  for (int declared : {-1, 0, 1, 2}) {
+    SCOPED_TRACE(declared);
+    TDunorCursor t;
+    t.DefineFields({Field("id", dtInteger)});
+    t.DeclaredFieldCount = declared;
+    TDunorCursor back;
+    ASSERT_TRUE(Read(back, Write(t))) << err;
+    EXPECT_EQ(back.DeclaredFieldCount, std::clamp(declared, 0, 1));
+  }
+}
+
 TEST_F(TableFileTest, FewerDescriptorsThanDeclaredSurviveARewrite) {
   // The section ends after one descriptor although two are declared.
   auto bytes = Image(1, 2, "XXX.id i\x12", std::string("\x04\x00\x07\x00\x00\x00", 6));
@@ -410,6 +490,31 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
   MakeExample(ok);
   ok.Notes.assign(32767, 'n');
   EXPECT_TRUE(ok.SaveToFile((dir / "notes.d").string(), 0, false, "", err)) << err;
+}
+
+TEST_F(TableFileTest, ShortStringSizesWithoutALetterOfTheirOwnAreRefused) {
+  // Sizes above 35 take the characters after "Z"; where that character is
+  // another type's letter, or past the last byte, no letter is left.
+  struct Case { int size; bool writable; };
+  const Case cases[] = {{35, true}, {36, true}, {41, true}, {42, false}, {49, true},
+                        {50, false}, {71, true}, {200, true}, {201, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TDunorCursor t;
+    t.DefineFields({Field("s", dtSmallStr, static_cast<uint16_t>(c.size))});
+    rtl::TMemoryStream s;
+    if (c.writable) {
+      ASSERT_GE(t.WriteTable(s, err), 0) << err;
+      TDunorCursor back;
+      ASSERT_TRUE(Read(back, s.ToVector())) << err;
+      EXPECT_EQ(back.Fields(0)->FieldType, dtSmallStr);
+      EXPECT_EQ(back.Fields(0)->Size, c.size);
+    } else {
+      EXPECT_LT(t.WriteTable(s, err), 0);
+      EXPECT_EQ(err, FormatMessage(DunorConst::SShortStringSize, "(memory)", "s", c.size));
+      EXPECT_EQ(s.Size(), 0);
+    }
+  }
 }
 
 TEST_F(TableFileTest, SaveMakesTheBackupAndLeavesNoTemporaryFiles) {
