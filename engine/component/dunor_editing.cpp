@@ -228,33 +228,22 @@ void TDunorDataset::InternalRefresh() {
   if (!UniqueFieldNames.empty() && CurrentRecord()) {
     for (const std::string& name : SplitFieldNames(UniqueFieldNames)) remembered += FieldByName(name)->AsString() + "\t";
   }
-  openComplete_ = false;
-  Fire(BeforeScroll);
-  if (HasChanges()) FlushChanges();
-  view_.clear();
-  current_ = -1;
-  activeEntry_ = nullptr;
-  ReleaseBuffers();
-  try {
+  {
+    // While loading, rebuilds keep no position and raise no scroll events.
+    // The flag comes back on every path: a failed save or load leaves the
+    // open table, its view and the current record as they were.
+    struct Loading {
+      bool& complete;
+      ~Loading() { complete = true; }
+    } loading{openComplete_};
+    openComplete_ = false;
+    Fire(BeforeScroll);
+    if (HasChanges()) FlushChanges();
     LoadData();
-  } catch (...) {
-    // The old table is still there: show it again.
     AcquireBuffers();
-    if (cursor_->RecordCount() > 0) Rebuild(false);
-    openComplete_ = true;
-    throw;
-  }
-  AcquireBuffers();
-  try {
     if (MasterRangeKeys()) rangeActive_ = true;
     if (cursor_->RecordCount() > 0) Rebuild(false);
-  } catch (...) {
-    // The new records are in; a failing filter must not leave the dataset
-    // thinking it is still loading.
-    openComplete_ = true;
-    throw;
   }
-  openComplete_ = true;
   if (!remembered.empty()) {
     // Find the record with the remembered unique-key values.
     TKeyBuffer& key = keys_[kSearchKey];

@@ -50,9 +50,6 @@ void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsSt
   };
   if (OnCallback) fresh->OnProgress = [this](int percent) { OnCallback(*this, percent); };
   fresh->PartialOpen = PartialOpen;
-  view_.clear();
-  current_ = -1;
-  activeEntry_ = nullptr;
 
   std::string error;
   bool ok;
@@ -69,6 +66,11 @@ void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsSt
     ok = fresh->ReadTable(stream, error);
   }
   if (!ok) DatabaseError(DunorConst::SErrorOpeningTable + error);
+  // The buffers and the view refer to the table that goes now.
+  ReleaseBuffers();
+  view_.clear();
+  current_ = -1;
+  activeEntry_ = nullptr;
   ownedCursor_ = std::move(fresh);
   cursor_ = ownedCursor_.get();
   if (!error.empty() && PartialOpen && OnPartialOpenMessage) OnPartialOpenMessage(error);

@@ -349,7 +349,13 @@ void TDataSet::AddRecord(const std::vector<TFieldValue>& values, bool append) {
 void TDataSet::Refresh() {
   CheckBrowseMode();
   Fire(BeforeRefresh);
-  InternalRefresh();
+  try {
+    InternalRefresh();
+  } catch (...) {
+    // Whatever the hook got to change, the rows shown follow it.
+    Resync();
+    throw;
+  }
   Resync();
   Fire(AfterRefresh);
 }
