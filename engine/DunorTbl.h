@@ -24,6 +24,7 @@
 #include "DunorConst.h"
 #include "table/DunorCursor.h"
 #include "component/DunorDatabase.h"
+#include "component/record_view.h"
 #include "order/DunorOrder.h"
 #include "filter/DunorParser.h"
 #include "component/DunorSession.h"
@@ -137,11 +138,11 @@ class TDunorDataset : public TDataSet {
   std::function<void(const std::string& utf8)> OnPartialOpenMessage;
 
   // --- data
-  int RecordCount() const override { return static_cast<int>(view_.size()); }
+  int RecordCount() const override { return view_.Count(); }
   TDunorCursor* Cursor() const { return cursor_; }
   // Rows of the view without moving the current record (grids).
-  int ViewCount() const { return static_cast<int>(view_.size()); }
-  TDunorRecord* ViewRecord(int row) const { return view_[static_cast<size_t>(row)]; }
+  int ViewCount() const { return view_.Count(); }
+  TDunorRecord* ViewRecord(int row) const { return view_.At(row); }
   TFieldValue RowValue(int row, const TField& field) const;
   // The record of the current row, or null.
   TDunorRecord* CurrentRecord() const;
@@ -185,7 +186,7 @@ class TDunorDataset : public TDataSet {
   void InternalClose() override;
   TGetResult GetRecord(TGetMode mode, bool check) override;
   void InternalFirst() override { current_ = -1; }
-  void InternalLast() override { current_ = static_cast<int>(view_.size()); }
+  void InternalLast() override { current_ = view_.Count(); }
   TBookmark CurrentBookmark() const override { return activeEntry_; }
   int CurrentRecNo() const override;
   void InternalGotoBookmark(TBookmark bookmark) override;
@@ -273,7 +274,7 @@ class TDunorDataset : public TDataSet {
   bool filtered_ = false;
   TDunorDatabase* database_ = nullptr;
 
-  std::vector<TDunorRecord*> view_;
+  RecordView view_;
   int current_ = -1;
   TDunorRecord* activeEntry_ = nullptr;
   int activeRecNo_ = -1;

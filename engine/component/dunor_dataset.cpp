@@ -118,7 +118,7 @@ void TDunorDataset::InternalOpen() {
     DestroyDataFields();
     throw;
   }
-  view_.clear();
+  view_.Clear();
   rangeActive_ = MasterRangeKeys();
   try {
     if (cursor_->RecordCount() > 0) Rebuild(false);
@@ -160,7 +160,7 @@ void TDunorDataset::InternalClose() {
   DestroyDataFields();
   current_ = -1;
   activeEntry_ = nullptr;
-  std::vector<TDunorRecord*>().swap(view_);
+  view_.Clear();
   openComplete_ = false;
   if (database_) database_->UnregisterOpen(this);
 }
@@ -204,27 +204,28 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
   TDunorRecord* remembered = nullptr;
   if (openComplete_) {
     CheckBrowseMode();
-    if (!view_.empty() && current_ >= 0 && current_ < static_cast<int>(view_.size())) remembered = view_[static_cast<size_t>(current_)];
+    if (current_ >= 0 && current_ < view_.Count()) remembered = view_.At(current_);
     DisableControls();
     Fire(BeforeScroll);
   }
   // The filter state holds for the whole pass and is given back however it
   // ends, so a failing handler leaves a consistent (empty) view behind.
   const TDataSetState saved = State();
-  view_.clear();
-  view_.reserve(static_cast<size_t>(cursor_->RecordCount()));
+  std::vector<TDunorRecord*>& rows = view_.Edit();
+  rows.clear();
+  rows.reserve(static_cast<size_t>(cursor_->RecordCount()));
   SetStateQuiet(dsFilter);
   try {
     const bool filtered = filtered_;
     for (TDunorRecord* e : cursor_->RecordList()) {
       if (e->State == rsDeleted || e->State == rsRemoved) continue;
       if (rangeActive_ && !InRange(e)) continue;
-      if (!filtered || AcceptRecord(e)) view_.push_back(e);
+      if (!filtered || AcceptRecord(e)) rows.push_back(e);
     }
   } catch (...) {
     SetStateQuiet(saved);
     FilterRecord = nullptr;
-    view_.clear();
+    rows.clear();
     current_ = -1;
     activeEntry_ = nullptr;
     if (openComplete_) {
@@ -238,14 +239,15 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
   const TKeyBuffer& index = keys_[kIndexKey];
   sorted_ = false;
   if (!index.Fields.empty()) {
-    SortEntries(*cursor_, view_, index.Fields, sortOptions_ & vsoCaseInsensitive, sortOptions_ & vsoDescendSort);
+    SortEntries(*cursor_, rows, index.Fields, sortOptions_ & vsoCaseInsensitive, sortOptions_ & vsoDescendSort);
     sorted_ = true;
   }
   current_ = -1;
   if (openComplete_) {
-    if (!view_.empty() && remembered && keepCurrent) {
-      auto it = std::find(view_.begin(), view_.end(), remembered);
-      current_ = it == view_.end() ? -1 : static_cast<int>(it - view_.begin());
+    if (remembered && keepCurrent) {
+      // The pass above was linear already; so is this.
+      auto it = std::find(rows.begin(), rows.end(), remembered);
+      current_ = it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
     }
     Resync();
     Fire(AfterScroll);
@@ -256,8 +258,8 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
 // --- fetching --------------------------------------------------------------
 
 TGetResult TDunorDataset::GetRecord(TGetMode mode, bool check) {
-  const int last = static_cast<int>(view_.size()) - 1;
-  if (view_.empty()) return grEOF;
+  const int last = view_.Count() - 1;
+  if (view_.Empty()) return grEOF;
   switch (mode) {
     case gmNext:
       if (current_ >= last) return grEOF;
@@ -280,28 +282,28 @@ TGetResult TDunorDataset::GetRecord(TGetMode mode, bool check) {
 
 void TDunorDataset::Fetched() {
   // Browsing reads the record's own values; a copy is made only for an edit.
-  activeEntry_ = view_[static_cast<size_t>(current_)];
+  activeEntry_ = view_.At(current_);
   activeRecNo_ = current_ + 1;
   CalculateFields();
 }
 
 TDunorRecord* TDunorDataset::CurrentRecord() const {
-  return !view_.empty() && current_ >= 0 && current_ < static_cast<int>(view_.size()) ? activeEntry_ : nullptr;
+  return current_ >= 0 && current_ < view_.Count() ? activeEntry_ : nullptr;
 }
 
 int TDunorDataset::CurrentRecNo() const {
   if (State() == dsInternalCalc) return -1;
   if (State() == dsInsert) return -1;
-  return view_.empty() ? 0 : activeRecNo_;
+  return view_.Empty() ? 0 : activeRecNo_;
 }
 
 void TDunorDataset::InternalGotoBookmark(TBookmark bookmark) {
-  auto it = std::find(view_.begin(), view_.end(), static_cast<const TDunorRecord*>(bookmark));
-  if (it != view_.end()) current_ = static_cast<int>(it - view_.begin());
+  const int row = view_.Find(bookmark);
+  if (row >= 0) current_ = row;
 }
 
 bool TDunorDataset::BookmarkValid(TBookmark bookmark) const {
-  return bookmark && std::find(view_.begin(), view_.end(), static_cast<const TDunorRecord*>(bookmark)) != view_.end();
+  return view_.Find(bookmark) >= 0;
 }
 
 int TDunorDataset::CompareBookmarks(TBookmark a, TBookmark b) const {
@@ -399,7 +401,7 @@ const uint8_t* TDunorDataset::DataValues(const TField& field) const {
   // An empty view has no record to read, except in the states that read a
   // buffer of their own.
   const TDataSetState s = State();
-  if (view_.empty() && s != dsInsert && s != dsFilter && s != dsSetKey) return nullptr;
+  if (view_.Empty() && s != dsInsert && s != dsFilter && s != dsSetKey) return nullptr;
   return ReadBuffer(field);
 }
 
@@ -440,7 +442,7 @@ bool TDunorDataset::GetFieldNumber(const TField& field, int64_t* whole, double* 
 TFieldValue TDunorDataset::RowValue(int row, const TField& field) const {
   TFieldValue v;
   if (row < 0 || row >= ViewCount() || field.FieldKind() != fkData) return TFieldValue::Null();
-  if (!FieldValue(view_[static_cast<size_t>(row)]->Values, field, v)) return TFieldValue::Null();
+  if (!FieldValue(view_.At(row)->Values, field, v)) return TFieldValue::Null();
   return v;
 }
 

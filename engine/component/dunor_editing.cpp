@@ -90,20 +90,18 @@ void TDunorDataset::PostInsert(bool inOrder) {
   std::string error;
   TDunorRecord* posted = nullptr;
   if (!cursor_->PostRecord(editBuffer_, nullptr, error, &posted)) DatabaseError(DunorConst::SErrorSavingNew + error);
-  view_.push_back(posted);
-  current_ = static_cast<int>(view_.size()) - 1;
+  view_.Append(posted);
+  current_ = view_.Count() - 1;
   if (inOrder && !indexFieldNames_.empty() && sorted_ && (sortOptions_ & vsoInsertInOrder)) {
-    int at = FindInsertPosition(*cursor_, view_, keys_[kIndexKey].Fields, sortOptions_ & vsoDescendSort);
+    int at = FindInsertPosition(*cursor_, view_.Rows(), keys_[kIndexKey].Fields, sortOptions_ & vsoDescendSort);
     if (at >= 0) {
-      view_.pop_back();
-      view_.insert(view_.begin() + at, posted);
+      view_.MoveLast(at);
       current_ = at;
     }
-  } else if (sorted_ && !indexFieldNames_.empty() && view_.size() > 1) {
+  } else if (sorted_ && !indexFieldNames_.empty() && view_.Count() > 1) {
     // A record that stays last out of key order ends the view's key order,
     // so a binary search can never miss it.
-    const size_t n = view_.size();
-    int r = CompareRecords(*cursor_, view_[n - 2]->Values, posted->Values, keys_[kIndexKey].Fields);
+    int r = CompareRecords(*cursor_, view_.At(current_ - 1)->Values, posted->Values, keys_[kIndexKey].Fields);
     if ((sortOptions_ & vsoDescendSort) ? r < 0 : r > 0) sorted_ = false;
   }
 }
@@ -132,12 +130,12 @@ void TDunorDataset::InternalDelete() {
   std::string error;
   if (!e) DatabaseError(std::string(DunorConst::SErrorDeleting) + DunorConst::SRecordNotFound);
   if (!cursor_->DeleteRecord(e, error)) DatabaseError(DunorConst::SErrorDeleting + error);
-  view_.erase(view_.begin() + current_);
+  view_.Erase(current_);
   RaisePending();
 }
 
 void TDunorDataset::InternalAddRecord(const std::vector<TFieldValue>& values, bool append) {
-  if (append) current_ = static_cast<int>(view_.size());
+  if (append) current_ = view_.Count();
   InternalInitRecord();
   SetStateQuiet(dsInsert);
   try {
@@ -206,7 +204,7 @@ void TDunorDataset::EmptyTable() {
     if (!d.Active()) return;
     d.Cancel();
     d.DisableControls();
-    d.view_.clear();
+    d.view_.Clear();
     d.current_ = -1;
     d.activeEntry_ = nullptr;
   });
@@ -251,7 +249,7 @@ void TDunorDataset::InternalRefresh() {
     int pos = 1;
     for (size_t i = 0; i < key.Fields.size(); ++i)
       TextToValue(*cursor_, key.Data, rtl::Utf8ToAnsi(ExtractTabItem(remembered, pos)), *key.Fields[i]);
-    current_ = FindKey(*cursor_, view_, key.Data, key.Fields, key.KeyCount, 0, false);
+    current_ = FindKey(*cursor_, view_.Rows(), key.Data, key.Fields, key.KeyCount, 0, false);
   }
   Fire(AfterScroll);
 }

@@ -274,21 +274,22 @@ bool TDunorDataset::FindRecord(bool restart, bool forward) {
     // scroll events.
     if (restart) {
       forward ? First() : Last();
-      return !view_.empty();
+      return !view_.Empty();
     }
     forward ? Next() : Prior();
-    return !view_.empty() && (forward ? !Eof() : !Bof());
+    return !view_.Empty() && (forward ? !Eof() : !Bof());
   }
   Fire(BeforeScroll);
   if (!filter_.empty()) ResolveFilter();
-  const int count = static_cast<int>(view_.size());
+  const std::vector<TDunorRecord*>& rows = view_.Rows();
+  const int count = static_cast<int>(rows.size());
   const int step = forward ? 1 : -1;
   int i = restart ? (forward ? 0 : count - 1) : current_ + step;
   int found = -1;
   {
     TFilterStateGuard filtering(*this);
     for (; i >= 0 && i < count; i += step) {
-      if (AcceptRecord(view_[static_cast<size_t>(i)])) {
+      if (AcceptRecord(rows[static_cast<size_t>(i)])) {
         found = i;
         break;
       }

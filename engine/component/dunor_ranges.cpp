@@ -159,7 +159,7 @@ void TDunorDataset::ReRange() {
 
 int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
   CheckBrowseMode();
-  if (view_.empty() || keyFields.empty() || keyValues.IsNull() ||
+  if (view_.Empty() || keyFields.empty() || keyValues.IsNull() ||
       (keyValues.kind == TVariant::vArray && keyValues.items.empty()))
     return -1;
   PrepareKey(kSearchKey, keyFields);
@@ -181,8 +181,9 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
       texts.push_back(ci ? rtl::AnsiUpperCase(text) : text);
     }
     TFilterStateGuard filtering(*this);
-    for (size_t row = 0; row < view_.size(); ++row) {
-      FilterRecord = view_[row];
+    const std::vector<TDunorRecord*>& rows = view_.Rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+      FilterRecord = rows[row];
       bool match = true;
       for (size_t i = 0; i < key.FieldObjects.size() && match; ++i) {
         const TField& f = *key.FieldObjects[i];
@@ -225,7 +226,7 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
   const bool prefix = index.compare(0, wanted.size(), wanted) == 0 &&
                       (index.size() == wanted.size() || index[wanted.size()] == ';');
   const bool binary = prefix && sorted_ && !(sortOptions_ & vsoCaseInsensitive);
-  return FindKey(*cursor_, view_, key.Data, key.Fields, key.KeyCount, 0, binary, sortOptions_ & vsoDescendSort);
+  return FindKey(*cursor_, view_.Rows(), key.Data, key.Fields, key.KeyCount, 0, binary, sortOptions_ & vsoDescendSort);
 }
 
 bool TDunorDataset::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
@@ -245,7 +246,7 @@ TVariant TDunorDataset::Lookup(const std::string& keyFields, const TVariant& key
   const int at = Search(keyFields, keyValues, 0);
   current_ = remembered;
   if (at < 0) return {};
-  TDunorRecord* found = view_[static_cast<size_t>(at)];
+  TDunorRecord* found = view_.At(at);
   std::vector<TField*> results;
   for (const std::string& name : SplitFieldNames(resultFields)) results.push_back(FieldByName(name));
   std::vector<TVariant> values;

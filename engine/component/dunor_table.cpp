@@ -68,7 +68,7 @@ void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsSt
   if (!ok) DatabaseError(DunorConst::SErrorOpeningTable + error);
   // The buffers and the view refer to the table that goes now.
   ReleaseBuffers();
-  view_.clear();
+  view_.Clear();
   current_ = -1;
   activeEntry_ = nullptr;
   ownedCursor_ = std::move(fresh);
