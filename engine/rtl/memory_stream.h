@@ -68,6 +68,8 @@ class TMemoryStream {
   enum class Kind : uint8_t { kNone, kHeap, kBig };
   void Release();
   void Grow(size_t capacity);
+  // Keeps the bytes past the end poisoned (rtl/poison.h) after size_ changed.
+  void Resized(size_t oldSize);
 
   uint8_t* data_ = nullptr;
   size_t size_ = 0;

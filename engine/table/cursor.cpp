@@ -11,6 +11,7 @@
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
+#include "rtl/poison.h"
 
 const char* const DunorTypeNames[kDunorTypeCount] = {
     "Unknown", "SmallInt", "Integer", "Int64",   "Boolean", "Double", "Currency", "Date",    "Time",
@@ -79,6 +80,7 @@ TDunorRecord* TDunorCursor::NewEntry() {
       size_t count = std::max(kEntriesPerChunk, liveBlocks_ / 4);
       size_t bytes = count * blockSize_;
       auto* chunk = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
+      rtl::Poison(chunk, bytes);  // blocks are unpoisoned as they are handed out
       blockChunks_.emplace_back(chunk, bytes);
       blockChunkUsed_ = 0;
       blockChunkCap_ = count;
@@ -86,6 +88,8 @@ TDunorRecord* TDunorCursor::NewEntry() {
     e = reinterpret_cast<TDunorRecord*>(blockChunks_.back().first + blockChunkUsed_++ * blockSize_);
   }
   ++liveBlocks_;
+  // The entry and its values; the block's padding stays out of bounds.
+  rtl::Unpoison(e, sizeof(TDunorRecord) + static_cast<size_t>(recordSize_));
   new (e) TDunorRecord();
   e->Values = reinterpret_cast<uint8_t*>(e) + sizeof(TDunorRecord);
   std::memset(e->Values, 0, static_cast<size_t>(recordSize_));
@@ -95,7 +99,10 @@ TDunorRecord* TDunorCursor::NewEntry() {
 void TDunorCursor::ReleaseEntryBuffers(TDunorRecord* e) {
   e->State = rsRemoved;
   FreeRecordBuffer(e->OldValues);
-  if (e->Values) FreeValues(e->Values);
+  if (e->Values) {
+    FreeValues(e->Values);
+    rtl::Poison(e->Values, static_cast<size_t>(recordSize_));  // the entry stays, its values are gone
+  }
   e->Values = nullptr;
   if (OnDestroyRecordData) OnDestroyRecordData(&e->Data);
   e->Data = nullptr;
@@ -107,10 +114,12 @@ void TDunorCursor::ReleaseEntry(TDunorRecord* e) {
   e->Values = nullptr;
   --liveBlocks_;
   freeBlocks_.push_back(e);
+  rtl::Poison(e, blockSize_);
 }
 
 void TDunorCursor::ResetPools() {
   for (auto [chunk, bytes] : blockChunks_) {
+    rtl::Unpoison(chunk, bytes);
     if (bytes >= rtl::kBigAllocThreshold) rtl::BigFree(chunk, bytes);
     else delete[] chunk;
   }
@@ -122,9 +131,11 @@ void TDunorCursor::ResetPools() {
 }
 
 void TDunorCursor::Clear(bool full) {
+  // The blocks themselves go with the pools below.
   for (size_t i = records_.size(); i-- > 0;) {
     TDunorRecord* e = records_[i];
-    ReleaseEntry(e);
+    FreeRecordBuffer(e->OldValues);
+    if (e->Values) FreeValues(e->Values);
     if (OnDestroyRecordData) OnDestroyRecordData(&e->Data);
   }
   std::vector<TDunorRecord*>().swap(records_);
