@@ -28,7 +28,7 @@ inline constexpr const char* SBlobTooLong =
     "Table '%s': value of field '%s' in record %d is too large (%lld bytes; at most 1073741823)";
 inline constexpr const char* SBadFieldText =
     "Table '%s': field '%s' has a name, qualifier, default or extra text holding '~' or a separator byte";
-inline constexpr const char* SBadQualifier = "Table '%s': qualifier of field '%s' holds '.'";
+inline constexpr const char* SBadQualifier = "Table '%s': qualifier of field '%s' holds '.' or a blank";
 inline constexpr const char* SShortStringSize =
     "Table '%s': short string field '%s' has size %d, which no type letter describes";
 inline constexpr const char* SRecordsWithoutFields = "Table '%s' has records but no fields";

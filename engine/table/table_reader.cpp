@@ -70,6 +70,8 @@ bool TDunorCursor::ParseFieldSection(std::string& error) {
     // itself (a SmallStr of size 71).
     size_t tilde = d.find('~');
     if (tilde == letterPos) tilde = d.find('~', letterPos + 1);
+    // Before the letter it would cut the name: no writer puts one there.
+    if (tilde < letterPos) { error = DunorConst::SBufferCorruption; return false; }
     if (tilde != std::string_view::npos) {
       std::string_view r = d.substr(tilde + 1);
       if (size_t t2 = r.find('~'); t2 != std::string_view::npos) {
@@ -241,15 +243,17 @@ bool TDunorCursor::ReadTable(rtl::TMemoryStream& s, std::string& error) {
       }
     }
     // Every record takes at least its map, so the count cannot claim more
-    // than the bytes allow; and a table without fields has no records.
-    if (DeclaredFieldCount > 0)
+    // than the bytes allow. Without a field it knows, the reader cannot tell
+    // where a record's values end: such a table has no records.
+    const bool readable = DeclaredFieldCount > 0 && FieldCount() > 0;
+    if (readable)
       records_.reserve(static_cast<size_t>(std::min<int64_t>(n, s.Remaining() / DeclaredFieldCount)));
     else if (n > 0 && firstError.empty())
       firstError = DunorConst::SBufferCorruption;
     std::string recordError;
     int lastPercent = 0;
     int32_t read = 0;
-    while (DeclaredFieldCount > 0 && s.Remaining() >= DeclaredFieldCount && read < n) {
+    while (readable && s.Remaining() >= DeclaredFieldCount && read < n) {
       if (!ReadRecord(s, recordError)) break;
       ++read;
       if (OnProgress) {

@@ -19,9 +19,11 @@ using namespace table_image;
 
 namespace {
 
-bool HasSeparatorByte(std::string_view s) {
-  return s.find_first_of(std::string_view("~\x12\x14", 3)) != std::string_view::npos;
-}
+// Byte 18 ends a descriptor. A '~' ends a name, a qualifier or a default,
+// but everything after the second '~' is the extra text, '~' or not; byte 20
+// is read as any other byte.
+bool HoldsSeparator(std::string_view s) { return s.find_first_of("~\x12") != std::string_view::npos; }
+bool EndsDescriptor(std::string_view s) { return s.find('\x12') != std::string_view::npos; }
 
 std::string TableLabel(std::string_view name) { return name.empty() ? std::string("(memory)") : std::string(name); }
 
@@ -78,12 +80,13 @@ bool TDunorCursor::CheckStructure(std::string_view tableName, std::string& error
     return false;
   }
   for (const auto& f : fields_) {
-    if (HasSeparatorByte(f->FieldName) || HasSeparatorByte(f->Qualifier) || HasSeparatorByte(f->DefaultValue) ||
-        HasSeparatorByte(f->Extra)) {
+    if (HoldsSeparator(f->FieldName) || HoldsSeparator(f->Qualifier) || HoldsSeparator(f->DefaultValue) ||
+        EndsDescriptor(f->Extra)) {
       error = FormatMessage(DunorConst::SBadFieldText, table.c_str(), f->FieldName.c_str());
       return false;
     }
-    if (f->Qualifier.find('.') != std::string::npos) {
+    // The reader takes the head up to the first blank, the qualifier up to the first '.'.
+    if (f->Qualifier.find_first_of(". ") != std::string::npos) {
       error = FormatMessage(DunorConst::SBadQualifier, table.c_str(), f->FieldName.c_str());
       return false;
     }

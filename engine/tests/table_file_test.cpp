@@ -248,12 +248,15 @@ TEST_F(TableFileTest, ReaderMessages) {
        DunorConst::SBufferCorruption},
       {"blank at the end", Image(0, 1, "XXX.s \x12\x14"), DunorConst::SBufferCorruption},
       {"type below '0'", Image(0, 1, "XXX.s #\x12\x14"), DunorConst::SBufferCorruption},
+      {"'~' before the type letter", Image(0, 1, "XXX.a~b i\x12\x14"), DunorConst::SBufferCorruption},
       {"smallstr code equal to its slot", Image(1, 1, "XXX.s 2\x12\x14", "\x03" "abc"),
        FormatMessage(DunorConst::SWrongFieldLength, "s", 3, 1)},
       {"blob length negative", Image(1, 1, "XXX.o o\x12\x14", std::string("\x04\xff\xff\xff\xff", 5)),
        FormatMessage(DunorConst::SWrongBlobLength, "o", -1, 1)},
       {"header cut", FromHex("3500000053010000"), DunorConst::SBufferCorruption},
       {"no fields, two billion records", Image(2000000000, 0, ""), DunorConst::SBufferCorruption},
+      {"a field declared, none described, one record", Image(1, 1, "", std::string(1, '\0')),
+       DunorConst::SBufferCorruption},
       {"negative notes length", Image(0, 1, "XXX.id i\x12\x14", std::string("*\xff\xff", 3)), DunorConst::SStreamReadError},
   };
   for (const Case& c : cases) {
@@ -330,6 +333,8 @@ TEST_F(TableFileTest, WhatTheReaderAcceptsIsWrittenBackUnchanged) {
        Image(1, 1, "XXX.a h\x12\x14", std::string("*\0\0", 3) + "*" + letters42)},
       {"first length code 42 after notes", Image(1, 1, "XXX.a h\x12\x14", std::string("*\1\0n", 4) + "*" + letters42)},
       {"short string sizes from letters above Z", Image(0, 3, "XXX.a [\x12XXX.b h\x12XXX.c \xff\x12\x14")},
+      {"an extra text holding '~' and byte 20", Image(0, 1, "XXX.a i~d~x~y\x14z\x12\x14")},
+      {"a name holding byte 20", Image(0, 1, "XXX.a\x14" "b i\x12\x14")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -472,6 +477,12 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
        FormatMessage(DunorConst::SBadFieldText, kFile, "id")},
       {"dot in a qualifier", [](TDunorCursor& t) { t.Fields(0)->Qualifier = "A.B"; },
        FormatMessage(DunorConst::SBadQualifier, kFile, "id")},
+      {"blank in a qualifier", [](TDunorCursor& t) { t.Fields(0)->Qualifier = "A B"; },
+       FormatMessage(DunorConst::SBadQualifier, kFile, "id")},
+      {"tilde in a default", [](TDunorCursor& t) { t.Fields(0)->DefaultValue = "a~b"; },
+       FormatMessage(DunorConst::SBadFieldText, kFile, "id")},
+      {"separator in an extra text", [](TDunorCursor& t) { t.Fields(0)->Extra = "a\x12"; },
+       FormatMessage(DunorConst::SBadFieldText, kFile, "id")},
       {"notes too long", [](TDunorCursor& t) { t.Notes.assign(32768, 'n'); },
        FormatMessage(DunorConst::SNotesTooLong, 32768)},
   };
