@@ -65,9 +65,9 @@ struct TDunorRecord {
 enum TDunorSaveOption : uint8_t { savAutoBackup = 1, savSlowMode = 2, savSortOnIndex = 4 };
 using TDunorSaveOptions = uint8_t;
 
-// Slot width of a type, and its letter in a field description.
+// Slot width of a type; whether its fields start right-aligned.
 uint16_t SlotWidth(uint8_t type, uint16_t size);
-char TypeLetter(uint8_t type, uint16_t size);
+bool StartsRightAligned(uint8_t type);
 
 class TDunorCursor {
  public:
@@ -196,7 +196,9 @@ class TDunorCursor {
   void ReleaseEntryBuffers(TDunorRecord* entry);  // state 4: buffers gone, notice sent
   void ReleaseEntry(TDunorRecord* entry);
   void ResetPools();
-  void ApplyParsedField(TDunorField field);
+  // Appends a descriptor at the end of the record, deriving its slot width
+  // and alignment; sizes are kept for the string types only.
+  void AddField(TDunorField field);
 
   std::vector<std::unique_ptr<TDunorField>> fields_;
   std::vector<TDunorRecord*> records_;

@@ -42,8 +42,14 @@ uint16_t SlotWidth(uint8_t type, uint16_t size) {
   }
 }
 
-namespace {
+bool StartsRightAligned(uint8_t type) {
+  switch (type) {
+    case dtSmallInt: case dtInteger: case dtInt64: case dtDouble: case dtCurrency: case dtAutoInc: return true;
+    default: return false;
+  }
+}
 
+namespace {
 
 constexpr size_t kEntriesPerChunk = 4096;
 
@@ -164,7 +170,10 @@ TDunorField* TDunorCursor::FieldByName(std::string_view name) const {
   return nullptr;
 }
 
-void TDunorCursor::ApplyParsedField(TDunorField f) {
+void TDunorCursor::AddField(TDunorField f) {
+  if (f.FieldType != dtSmallStr && f.FieldType != dtString) f.Size = 0;
+  f.DataSize = SlotWidth(f.FieldType, f.Size);
+  f.Alignment = StartsRightAligned(f.FieldType) ? 1 : 0;
   f.Offset = recordSize_;
   recordSize_ += f.DataSize;
   if (f.FieldType == dtAutoInc && AutoIncFieldName.empty()) AutoIncFieldName = f.FieldName;
@@ -173,18 +182,7 @@ void TDunorCursor::ApplyParsedField(TDunorField f) {
 
 void TDunorCursor::DefineFields(std::vector<TDunorField> fields) {
   Clear(true);
-  for (auto& f : fields) {
-    f.DataSize = SlotWidth(f.FieldType, f.Size);
-    if (f.FieldType != dtSmallStr && f.FieldType != dtString) f.Size = 0;
-    switch (f.FieldType) {
-      case dtAutoInc: case dtCurrency: case dtInt64: case dtDouble: case dtInteger: case dtSmallInt:
-        f.Alignment = 1;
-        break;
-      default:
-        f.Alignment = 0;
-    }
-    ApplyParsedField(std::move(f));
-  }
+  for (auto& f : fields) AddField(std::move(f));
   DeclaredFieldCount = FieldCount();
   BuildFieldSection();
 }

@@ -11,23 +11,6 @@
 
 using namespace table_image;
 
-namespace {
-
-// A String's declared size: decimal digits only, 0 to 65535. Stops at the
-// first value out of range, however many digits follow.
-bool ParseSize(std::string_view digits, uint16_t& size) {
-  uint32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-    if (value > 65535) return false;
-  }
-  size = static_cast<uint16_t>(value);
-  return !digits.empty();
-}
-
-}  // namespace
-
 bool TDunorCursor::ParseFieldSection(std::string& error) {
   error.clear();
   fields_.clear();
@@ -38,62 +21,18 @@ bool TDunorCursor::ParseFieldSection(std::string& error) {
   size_t pos = 0;
   for (int32_t round = 0; round < DeclaredFieldCount; ++round) {
     if (pos >= section.size()) break;
-    size_t end = section.find(static_cast<char>(kDescEnd), pos);
+    size_t end = section.find(kDescEnd, pos);
     if (end == std::string_view::npos || end == pos) {
       error = DunorConst::SFieldSectionError;
       return false;
     }
-    std::string_view d = section.substr(pos, end - pos);
-    pos = end + 1;
-
     TDunorField f;
-    size_t blank = d.find(' ');
-    std::string_view head;
-    char letter;
-    size_t letterPos;
-    if (blank == std::string_view::npos) {
-      letterPos = 0;
-    } else {
-      if (blank + 1 >= d.size()) { error = DunorConst::SBufferCorruption; return false; }
-      head = d.substr(0, blank);
-      letterPos = blank + 1;
+    if (!ParseDescriptor(section.substr(pos, end - pos), f)) {
+      error = DunorConst::SBufferCorruption;
+      return false;
     }
-    letter = d[letterPos];
-    if (size_t dot = head.find('.'); dot != std::string_view::npos) {
-      f.Qualifier = std::string(head.substr(0, dot));
-      f.FieldName = std::string(head.substr(dot + 1));
-    } else {
-      f.Qualifier = "XXX";
-      f.FieldName = std::string(head);
-    }
-    // The first '~' starts the annotations, unless it is the type letter
-    // itself (a SmallStr of size 71).
-    size_t tilde = d.find('~');
-    if (tilde == letterPos) tilde = d.find('~', letterPos + 1);
-    // Before the letter it would cut the name: no writer puts one there.
-    if (tilde < letterPos) { error = DunorConst::SBufferCorruption; return false; }
-    if (tilde != std::string_view::npos) {
-      std::string_view r = d.substr(tilde + 1);
-      if (size_t t2 = r.find('~'); t2 != std::string_view::npos) {
-        f.DefaultValue = std::string(r.substr(0, t2));
-        f.Extra = std::string(r.substr(t2 + 1));
-      } else {
-        f.Extra = std::string(r);
-      }
-    }
-    if (!DecodeTypeLetter(letter, f.FieldType, f.Size)) { error = DunorConst::SBufferCorruption; return false; }
-    if (f.FieldType == dtString) {
-      if (letterPos + 1 == d.size()) {
-        f.Size = 100;
-      } else {
-        std::string_view digits = d.substr(letterPos + 1, (tilde == std::string_view::npos ? d.size() : tilde) - letterPos - 1);
-        if (!ParseSize(digits, f.Size)) { error = DunorConst::SBufferCorruption; return false; }
-      }
-    }
-    // Sizes above 35 come only from foreign writers; the slot still fits.
-    f.DataSize = SlotWidth(f.FieldType, f.Size);
-    f.Alignment = std::string_view("acefil").find(letter) != std::string_view::npos ? 1 : 0;
-    ApplyParsedField(std::move(f));
+    pos = end + 1;
+    AddField(std::move(f));
   }
   return true;
 }
@@ -105,15 +44,15 @@ bool TDunorCursor::ReadHeader(rtl::TMemoryStream& s, std::string& error, int32_t
   try {
     s.ReadValue<int32_t>();
     uint8_t kind = s.ReadValue<uint8_t>();
-    if (kind == 'E') {
+    if (kind == kErrorKind) {
       std::string text(reinterpret_cast<const char*>(s.Memory() + s.Position()), static_cast<size_t>(s.Remaining()));
       error = text.substr(0, text.find('\0'));
       s.SetPosition(s.Size());
       return false;
     }
-    if (kind == 'P') {
+    if (kind == kProtectedKind) {
       Protected = true;
-    } else if (kind != 'S') {
+    } else if (kind != kPlainKind) {
       error = DunorConst::SBufferCorruption;
       return false;
     }

@@ -19,81 +19,35 @@ using namespace table_image;
 
 namespace {
 
-// Byte 18 ends a descriptor. A '~' ends a name, a qualifier or a default,
-// but everything after the second '~' is the extra text, '~' or not; byte 20
-// is read as any other byte.
-bool HoldsSeparator(std::string_view s) { return s.find_first_of("~\x12") != std::string_view::npos; }
-bool EndsDescriptor(std::string_view s) { return s.find('\x12') != std::string_view::npos; }
-
 std::string TableLabel(std::string_view name) { return name.empty() ? std::string("(memory)") : std::string(name); }
-
-}  // namespace
-
-char TypeLetter(uint8_t type, uint16_t size) {
-  if (type == dtSmallStr) return static_cast<char>(size <= 9 ? '0' + size : 'A' + size - 10);
-  return type < kDunorTypeCount ? kTypeLetters[type] : 's';
-}
-
-namespace {
-
-// Sizes above 35 use the characters after 'Z': where that character is
-// another type's letter, or past the last byte, the size cannot be written.
-bool HasOwnLetter(uint16_t size) {
-  if (size > 255 - ('A' - 10)) return false;
-  uint8_t type;
-  uint16_t decoded;
-  return DecodeTypeLetter(TypeLetter(dtSmallStr, size), type, decoded) && type == dtSmallStr && decoded == size;
-}
 
 }  // namespace
 
 void TDunorCursor::BuildFieldSection() {
   std::string s;
-  for (const auto& fp : fields_) {
-    const TDunorField& f = *fp;
-    s += f.Qualifier;
-    s += '.';
-    std::string name = f.FieldName;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    s += name;
-    s += ' ';
-    char letter = TypeLetter(f.FieldType, f.Size);
-    s += letter;
-    if (letter == 's') s += std::to_string(f.FieldType == dtUnknown ? 100 : f.Size);
-    if (!f.DefaultValue.empty() || !f.Extra.empty()) {
-      s += '~';
-      s += f.DefaultValue;
-      s += '~';
-      s += f.Extra;
-    }
-    s += static_cast<char>(kDescEnd);
-  }
-  s += static_cast<char>(kSectionEnd);
-  FieldSection = std::move(s);
+  for (const auto& f : fields_) s += DescriptorText(*f) + kDescEnd;
+  FieldSection = std::move(s) + kSectionEnd;
 }
 
 bool TDunorCursor::CheckStructure(std::string_view tableName, std::string& error) const {
   error.clear();
   const std::string table = TableLabel(tableName);
-  if (Notes.size() > 32767) {
+  if (Notes.size() > kMaxNotesLength) {
     error = FormatMessage(DunorConst::SNotesTooLong, static_cast<int>(Notes.size()));
     return false;
   }
   for (const auto& f : fields_) {
-    if (HoldsSeparator(f->FieldName) || HoldsSeparator(f->Qualifier) || HoldsSeparator(f->DefaultValue) ||
-        EndsDescriptor(f->Extra)) {
-      error = FormatMessage(DunorConst::SBadFieldText, table.c_str(), f->FieldName.c_str());
-      return false;
+    const char* pattern = nullptr;
+    switch (CheckDescriptor(*f)) {
+      case DescriptorFault::kNone: continue;
+      case DescriptorFault::kSeparator: pattern = DunorConst::SBadFieldText; break;
+      case DescriptorFault::kQualifier: pattern = DunorConst::SBadQualifier; break;
+      case DescriptorFault::kNoTypeLetter:
+        error = FormatMessage(DunorConst::SShortStringSize, table.c_str(), f->FieldName.c_str(), f->Size);
+        return false;
     }
-    // The reader takes the head up to the first blank, the qualifier up to the first '.'.
-    if (f->Qualifier.find_first_of(". ") != std::string::npos) {
-      error = FormatMessage(DunorConst::SBadQualifier, table.c_str(), f->FieldName.c_str());
-      return false;
-    }
-    if (f->FieldType == dtSmallStr && !HasOwnLetter(f->Size)) {
-      error = FormatMessage(DunorConst::SShortStringSize, table.c_str(), f->FieldName.c_str(), f->Size);
-      return false;
-    }
+    error = FormatMessage(pattern, table.c_str(), f->FieldName.c_str());
+    return false;
   }
   return true;
 }
@@ -151,7 +105,7 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   stream.Reserve(start + estimate + 64);
   Protected = !Password.empty();
   stream.WriteValue<int32_t>(0);
-  stream.WriteValue<uint8_t>(Protected ? 'P' : 'S');
+  stream.WriteValue<uint8_t>(Protected ? kProtectedKind : kPlainKind);
   std::string guid;
   if (Protected) {
     guid = FixedGuid.size() == 38 ? FixedGuid : rtl::NewGuidText();
