@@ -160,9 +160,9 @@ class TDunorCursor {
   bool ParseFieldSection(std::string& error);
   bool ReadRecord(rtl::TMemoryStream& stream, std::string& error);
   void BuildFieldSection();
-  // Checks everything the writer must refuse; `tableName` names the table in messages.
-  bool CheckWritable(std::string_view tableName, std::string& error) const;
-  // The part of that check that does not look at records: names, notes.
+  // What the writer refuses without looking at records: names, annotations
+  // and sizes its reader would misread, over-long notes. `tableName` names
+  // the table in the message. Records are checked while the image is built.
   bool CheckStructure(std::string_view tableName, std::string& error) const;
 
   // --- order (DunorOrder.h)
@@ -189,6 +189,7 @@ class TDunorCursor {
   // A String value in the heap: 16-bit length, the characters, a zero byte.
   static constexpr size_t kStringHeader = 2;
   TValueHeap::Handle NewString(std::string_view text);
+  // The image, once CheckStructure passed; refuses records the reader would.
   int64_t WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error);
   // The first record written would start with the byte that marks notes.
   bool FirstCodeIsNotesMark() const;

@@ -52,40 +52,6 @@ bool TDunorCursor::CheckStructure(std::string_view tableName, std::string& error
   return true;
 }
 
-bool TDunorCursor::CheckWritable(std::string_view tableName, std::string& error) const {
-  if (!CheckStructure(tableName, error)) return false;
-  const std::string table = TableLabel(tableName);
-  const int n = std::min(DeclaredFieldCount, FieldCount());
-  int number = 0;
-  for (const TDunorRecord* e : records_) {
-    if (e->State == rsDeleted || e->State == rsRemoved) continue;
-    ++number;
-    if (n <= 0) {
-      error = FormatMessage(DunorConst::SRecordsWithoutFields, table.c_str());
-      return false;
-    }
-    for (int i = 0; i < n; ++i) {
-      const TDunorField& f = *fields_[i];
-      if (f.FieldType == dtString) {
-        size_t len = GetString(e->Values, f).size();
-        if (len > kMaxStringLength) {
-          error = FormatMessage(DunorConst::SStringTooLong, table.c_str(), f.FieldName.c_str(), number,
-                                static_cast<int>(len));
-          return false;
-        }
-      } else if (IsBlobType(f.FieldType)) {
-        int32_t len = Load<int32_t>(e->Values + f.Offset + 4);
-        if (!IsNullRef(e->Values, f) && len > kMaxBlobLength) {
-          error = FormatMessage(DunorConst::SBlobTooLong, table.c_str(), f.FieldName.c_str(), number,
-                                static_cast<long long>(len));
-          return false;
-        }
-      }
-    }
-  }
-  return true;
-}
-
 bool TDunorCursor::FirstCodeIsNotesMark() const {
   // Only a SmallStr's code can reach the mark's value.
   if (DeclaredFieldCount <= 0 || fields_.empty() || fields_[0]->FieldType != dtSmallStr) return false;
@@ -95,11 +61,11 @@ bool TDunorCursor::FirstCodeIsNotesMark() const {
 }
 
 int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error) {
+  if (!CheckStructure({}, error)) return -1;
   return WriteImage(stream, {}, error);
 }
 
 int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error) {
-  if (!CheckStructure(tableName, error)) return -1;
   const int64_t start = stream.Position();
   const int64_t estimate = EstimateImageSize();
   stream.Reserve(start + estimate + 64);
@@ -165,7 +131,6 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   };
   const std::string table = TableLabel(tableName);
   const int declared = DeclaredFieldCount;
-  const int known = declared;
   int32_t written = 0;
   int lastPercent = 0;
   const int64_t total = RecordCount();
@@ -178,7 +143,7 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
     const size_t mapPos = pos;
     std::memset(base + pos, 0, static_cast<size_t>(declared));
     pos += static_cast<size_t>(declared);
-    for (int k = 0; k < known; ++k) {
+    for (int k = 0; k < declared; ++k) {
       const TDunorField& f = *fields_[k];
       const uint8_t* slot = e->Values + f.Offset;
       uint8_t code = 0;
@@ -305,7 +270,8 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
                               const std::string& indexFieldNames, std::string& error) {
   error.clear();
   // Refuse before anything is touched, naming the file; the records are
-  // checked as the image is built, which is still before the file is.
+  // checked as the image is built, which is still before the file is, and
+  // nowhere else.
   if (!CheckStructure(fileName, error)) return false;
   if (options & savAutoBackup) {
     std::error_code ec;
