@@ -109,7 +109,7 @@ void TDunorDataset::InternalOpen() {
   const int bufferSize = cursor_->RecordSize() + static_cast<int>(calcValues_.size()) * 9 + kTrailerSize;
   if (bufferSize > kMaxRecordBuffer) {
     DestroyDataFields();
-    DatabaseError(FormatMessage(DunorConst::SBufferTooLarge, bufferSize));
+    DatabaseError(DunorConst::BufferTooLarge(bufferSize));
   }
   try {
     AcquireBuffers();
@@ -493,7 +493,7 @@ void TDunorDataset::SetFieldData(TField& field, const TFieldValue& value) {
   }
   if (s == dsCalcFields) DatabaseError(DunorConst::SCannotEditCalc);
   const bool keyOrFilter = s == dsSetKey || s == dsFilter;
-  if (field.ReadOnly && !keyOrFilter) DatabaseError(FormatMessage(DunorConst::SFieldReadOnly, field.DisplayName().c_str()));
+  if (field.ReadOnly && !keyOrFilter) DatabaseError(DunorConst::FieldReadOnly(field.DisplayName()));
   if (field.DataType() == ftAutoInc && !keyOrFilter) return;
   if (field.OnValidate) field.OnValidate(field);
   const TDunorField* d = Descriptor(field);

@@ -128,7 +128,7 @@ void TDunorDataset::ResolveFilter() {
   if (!filterConditions_ || filterConditions_->empty()) return;
   if (!cursor_) DatabaseError(DBConst::SDataSetClosed);
   auto notFound = [this](const std::string& name) {
-    DatabaseError(FormatMessage(DunorConst::SFilterFieldNotFound, rtl::AnsiToUtf8(name).c_str()));
+    DatabaseError(DunorConst::FilterFieldNotFound(rtl::AnsiToUtf8(name)));
   };
   auto buildMask = [](TDunorCField& c) {
     try {
@@ -152,7 +152,7 @@ void TDunorDataset::ResolveFilter() {
         if ((b.Right = cursor_->FieldByName(c.RightText)) != nullptr) {
           b.Compatible = Compatible(b.Left->FieldType, b.Right->FieldType);
           if (c.Op == coLike)
-            DatabaseError(FormatMessage(DunorConst::SFilterLikeField, rtl::AnsiToUtf8(c.RightText).c_str()));
+            DatabaseError(DunorConst::FilterLikeField(rtl::AnsiToUtf8(c.RightText)));
         } else if (c.RightKind == ttIdentifier) {
           notFound(c.RightText);
         } else {
@@ -167,12 +167,12 @@ void TDunorDataset::ResolveFilter() {
         [[fallthrough]];
       default:
         // Without a pattern LIKE would have nothing to match against.
-        if (c.Op == coLike) DatabaseError(FormatMessage(DunorConst::SFilterLikeKeyword, c.RightText.c_str()));
+        if (c.Op == coLike) DatabaseError(DunorConst::FilterLikeKeyword(c.RightText));
         break;
     }
     // As written it would test nothing and keep every record.
     if (c.Op == coStarEqual)
-      DatabaseError(FormatMessage(DunorConst::SFilterStarEqual, rtl::AnsiToUtf8(c.LeftField).c_str()));
+      DatabaseError(DunorConst::FilterStarEqual(rtl::AnsiToUtf8(c.LeftField)));
     if (c.Op == coLike) {
       buildMask(c);
       // Any match puts the first literal entry on a byte that upper-cases to

@@ -270,7 +270,7 @@ TDunorBlobStream::TDunorBlobStream(TField* field, TBlobStreamMode mode)
   if (!dataSet_ || !dataSet_->Active()) field->DataSet()->DatabaseError(DBConst::SDataSetClosed);
   if (dataSet_->RecordCount() == 0 && dataSet_->State() != dsInsert) return;
   if (mode != bmRead) {
-    if (field->ReadOnly) dataSet_->DatabaseError(FormatMessage(DunorConst::SFieldReadOnly, field->DisplayName().c_str()));
+    if (field->ReadOnly) dataSet_->DatabaseError(DunorConst::FieldReadOnly(field->DisplayName()));
     if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert) dataSet_->DatabaseError(DunorConst::SNotEditMode);
   }
   if (mode == bmWrite) {

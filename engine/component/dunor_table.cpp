@@ -184,10 +184,10 @@ void TDunorTable::LoadData() {
       const std::string name = FullTableName();
       struct stat st {};
       if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        DatabaseError(FormatMessage(DunorConst::SErrorOpeningFile, name.c_str()));
+        DatabaseError(DunorConst::ErrorOpeningFile(name));
       rtl::TMemoryStream stream;
       if (!stream.LoadFromFile(name))
-        DatabaseError(FormatMessage(DunorConst::SErrorOpeningFile, name.c_str()) + ": " + std::strerror(errno));
+        DatabaseError(DunorConst::ErrorOpeningFile(name) + ": " + std::strerror(errno));
       LoadFromStream(stream, false);
       break;
     }

@@ -72,7 +72,7 @@ TField* TDataSet::FindField(const std::string& name) const {
 
 TField* TDataSet::FieldByName(const std::string& name) const {
   TField* f = FindField(name);
-  if (!f) DatabaseError(FormatMessage(DBConst::SFieldNotFound, name.c_str()));
+  if (!f) DatabaseError(DBConst::FieldNotFound(name));
   return f;
 }
 

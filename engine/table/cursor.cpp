@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 
 #include "DunorConst.h"
@@ -17,19 +16,6 @@ const char* const DunorTypeNames[kDunorTypeCount] = {
     "Unknown", "SmallInt", "Integer", "Int64",   "Boolean", "Double", "Currency", "Date",    "Time",
     "DateTime", "AutoInc", "SmallStr", "String", "BLOB",    "Memo",   "FmtMemo",  "Graphic",
 };
-
-std::string FormatMessage(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, pattern, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, pattern, args);
-  va_end(args);
-  return out;
-}
 
 uint16_t SlotWidth(uint8_t type, uint16_t size) {
   switch (type) {

@@ -114,7 +114,7 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     const TDunorField& f = *fields_[k];
     const bool referenced = IsReferencedType(f.FieldType);
     if (referenced ? c != 4 : c > f.DataSize || (f.FieldType == dtSmallStr && c > f.Size))
-      return fail(FormatMessage(DunorConst::SWrongFieldLength, f.FieldName.c_str(), c, RecordCount() + 1));
+      return fail(DunorConst::WrongFieldLength(f.FieldName, c, RecordCount() + 1));
     if (end - p < c) return fail(DunorConst::SUnexpectedEnd);
     uint8_t* slot = e->Values + f.Offset;
     if (!referenced) {
@@ -126,8 +126,8 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     const int32_t n = Load<int32_t>(p);
     p += 4;
     if (f.FieldType == dtString ? (n < 0 || n > kMaxStringLength) : (n < 0 || n > kMaxBlobLength))
-      return fail(FormatMessage(f.FieldType == dtString ? DunorConst::SWrongStringLength : DunorConst::SWrongBlobLength,
-                                f.FieldName.c_str(), n, RecordCount() + 1));
+      return fail(f.FieldType == dtString ? DunorConst::WrongStringLength(f.FieldName, n, RecordCount() + 1)
+                                          : DunorConst::WrongBlobLength(f.FieldName, n, RecordCount() + 1));
     if (end - p < n) return fail(DunorConst::SUnexpectedEnd);
     const uint8_t* src = p;
     p += n;
@@ -201,7 +201,7 @@ bool TDunorCursor::ReadTable(rtl::TMemoryStream& s, std::string& error) {
       }
     }
     if (firstError.empty()) firstError = recordError;
-    if (firstError.empty() && read != n) firstError = FormatMessage(DunorConst::SRecordCountMismatch, read, n);
+    if (firstError.empty() && read != n) firstError = DunorConst::RecordCountMismatch(read, n);
   } catch (const rtl::EReadError&) {
     if (firstError.empty()) firstError = DunorConst::SStreamReadError;
   }

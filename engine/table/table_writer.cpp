@@ -33,20 +33,16 @@ bool TDunorCursor::CheckStructure(std::string_view tableName, std::string& error
   error.clear();
   const std::string table = TableLabel(tableName);
   if (Notes.size() > kMaxNotesLength) {
-    error = FormatMessage(DunorConst::SNotesTooLong, static_cast<int>(Notes.size()));
+    error = DunorConst::NotesTooLong(static_cast<int64_t>(Notes.size()));
     return false;
   }
   for (const auto& f : fields_) {
-    const char* pattern = nullptr;
     switch (CheckDescriptor(*f)) {
       case DescriptorFault::kNone: continue;
-      case DescriptorFault::kSeparator: pattern = DunorConst::SBadFieldText; break;
-      case DescriptorFault::kQualifier: pattern = DunorConst::SBadQualifier; break;
-      case DescriptorFault::kNoTypeLetter:
-        error = FormatMessage(DunorConst::SShortStringSize, table.c_str(), f->FieldName.c_str(), f->Size);
-        return false;
+      case DescriptorFault::kSeparator: error = DunorConst::BadFieldText(table, f->FieldName); break;
+      case DescriptorFault::kQualifier: error = DunorConst::BadQualifier(table, f->FieldName); break;
+      case DescriptorFault::kNoTypeLetter: error = DunorConst::ShortStringSize(table, f->FieldName, f->Size); break;
     }
-    error = FormatMessage(pattern, table.c_str(), f->FieldName.c_str());
     return false;
   }
   return true;
@@ -138,7 +134,7 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
     const TDunorRecord* e = records_[static_cast<size_t>(i)];
     if (e->State == rsDeleted || e->State == rsRemoved) continue;
     ++written;
-    if (declared <= 0) return refuse(FormatMessage(DunorConst::SRecordsWithoutFields, table.c_str()));
+    if (declared <= 0) return refuse(DunorConst::RecordsWithoutFields(table));
     ensure(static_cast<size_t>(declared) + static_cast<size_t>(std::max(e->StoredSize, 0)));
     const size_t mapPos = pos;
     std::memset(base + pos, 0, static_cast<size_t>(declared));
@@ -168,11 +164,9 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
         case dtString: case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: {
           auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
           if (f.FieldType == dtString && v.size() > static_cast<size_t>(kMaxStringLength))
-            return refuse(FormatMessage(DunorConst::SStringTooLong, table.c_str(), f.FieldName.c_str(), written,
-                                        static_cast<int>(v.size())));
+            return refuse(DunorConst::StringTooLong(table, f.FieldName, written, static_cast<int64_t>(v.size())));
           if (f.FieldType != dtString && static_cast<int64_t>(v.size()) > kMaxBlobLength)
-            return refuse(FormatMessage(DunorConst::SBlobTooLong, table.c_str(), f.FieldName.c_str(), written,
-                                        static_cast<long long>(v.size())));
+            return refuse(DunorConst::BlobTooLong(table, f.FieldName, written, static_cast<int64_t>(v.size())));
           if (!v.empty()) {
             code = 4;
             int32_t n = static_cast<int32_t>(v.size());
@@ -225,7 +219,7 @@ bool WriteFileAtomically(const std::string& fileName, const uint8_t* data, size_
                      ".XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) {
-    error = FormatMessage(DunorConst::SCannotCreateFile, fileName.c_str(), std::strerror(errno));
+    error = DunorConst::CannotCreateFile(fileName, std::strerror(errno));
     return false;
   }
   struct stat old {};
@@ -251,7 +245,7 @@ bool WriteFileAtomically(const std::string& fileName, const uint8_t* data, size_
   if (!err && ::rename(tmpl.c_str(), fileName.c_str()) != 0) err = errno;
   if (err) {
     ::unlink(tmpl.c_str());
-    error = FormatMessage(DunorConst::SCannotWriteFile, fileName.c_str(), std::strerror(err));
+    error = DunorConst::CannotWriteFile(fileName, std::strerror(err));
     return false;
   }
   // Make the rename itself durable.

@@ -234,9 +234,9 @@ TEST_F(TableFileTest, ReaderMessages) {
   struct Case { const char* name; std::vector<uint8_t> bytes; std::string message; };
   const Case cases[] = {
       {"cut in the last value", cut, DunorConst::SUnexpectedEnd},
-      {"length code too big", wrongCode, FormatMessage(DunorConst::SWrongFieldLength, "id", 5, 1)},
-      {"string too long", longString, FormatMessage(DunorConst::SWrongStringLength, "name", 8192, 1)},
-      {"fewer records than declared", twoDeclared, FormatMessage(DunorConst::SRecordCountMismatch, 1, 2)},
+      {"length code too big", wrongCode, DunorConst::WrongFieldLength("id", 5, 1)},
+      {"string too long", longString, DunorConst::WrongStringLength("name", 8192, 1)},
+      {"fewer records than declared", twoDeclared, DunorConst::RecordCountMismatch(1, 2)},
       {"unknown kind", kind, DunorConst::SBufferCorruption},
       {"error image", Bytes(errorImage), "Table is busy"},
       {"section too long", Image(0, 1, std::string(100000, 'x')), DunorConst::SBufferCorruption},
@@ -250,9 +250,9 @@ TEST_F(TableFileTest, ReaderMessages) {
       {"type below '0'", Image(0, 1, "XXX.s #\x12\x14"), DunorConst::SBufferCorruption},
       {"'~' before the type letter", Image(0, 1, "XXX.a~b i\x12\x14"), DunorConst::SBufferCorruption},
       {"smallstr code equal to its slot", Image(1, 1, "XXX.s 2\x12\x14", "\x03" "abc"),
-       FormatMessage(DunorConst::SWrongFieldLength, "s", 3, 1)},
+       DunorConst::WrongFieldLength("s", 3, 1)},
       {"blob length negative", Image(1, 1, "XXX.o o\x12\x14", std::string("\x04\xff\xff\xff\xff", 5)),
-       FormatMessage(DunorConst::SWrongBlobLength, "o", -1, 1)},
+       DunorConst::WrongBlobLength("o", -1, 1)},
       {"header cut", FromHex("3500000053010000"), DunorConst::SBufferCorruption},
       {"no fields, two billion records", Image(2000000000, 0, ""), DunorConst::SBufferCorruption},
       {"a field declared, none described, one record", Image(1, 1, "", std::string(1, '\0')),
@@ -284,7 +284,7 @@ TEST_F(TableFileTest, PartialOpenKeepsWhatItReadAndTheFirstError) {
   TDunorCursor t;
   t.PartialOpen = true;
   EXPECT_TRUE(Read(t, bytes));
-  EXPECT_EQ(err, FormatMessage(DunorConst::SRecordCountMismatch, 1, 2));
+  EXPECT_EQ(err, DunorConst::RecordCountMismatch(1, 2));
   EXPECT_EQ(t.RecordCount(), 1);
 
   // A bad descriptor after a good one, then a record cut short: the
@@ -470,21 +470,21 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
          std::string e;
          t.PostRecord(b, t.Records(0), e);
          t.FreeRecordBuffer(b);
-       }, FormatMessage(DunorConst::SStringTooLong, kFile, "name", 1, 8192)},
+       }, DunorConst::StringTooLong(kFile, "name", 1, 8192)},
       {"tilde in a name", [](TDunorCursor& t) { t.Fields(0)->FieldName = "a~b"; },
-       FormatMessage(DunorConst::SBadFieldText, kFile, "a~b")},
+       DunorConst::BadFieldText(kFile, "a~b")},
       {"separator in a default", [](TDunorCursor& t) { t.Fields(0)->DefaultValue = "\x12"; },
-       FormatMessage(DunorConst::SBadFieldText, kFile, "id")},
+       DunorConst::BadFieldText(kFile, "id")},
       {"dot in a qualifier", [](TDunorCursor& t) { t.Fields(0)->Qualifier = "A.B"; },
-       FormatMessage(DunorConst::SBadQualifier, kFile, "id")},
+       DunorConst::BadQualifier(kFile, "id")},
       {"blank in a qualifier", [](TDunorCursor& t) { t.Fields(0)->Qualifier = "A B"; },
-       FormatMessage(DunorConst::SBadQualifier, kFile, "id")},
+       DunorConst::BadQualifier(kFile, "id")},
       {"tilde in a default", [](TDunorCursor& t) { t.Fields(0)->DefaultValue = "a~b"; },
-       FormatMessage(DunorConst::SBadFieldText, kFile, "id")},
+       DunorConst::BadFieldText(kFile, "id")},
       {"separator in an extra text", [](TDunorCursor& t) { t.Fields(0)->Extra = "a\x12"; },
-       FormatMessage(DunorConst::SBadFieldText, kFile, "id")},
+       DunorConst::BadFieldText(kFile, "id")},
       {"notes too long", [](TDunorCursor& t) { t.Notes.assign(32768, 'n'); },
-       FormatMessage(DunorConst::SNotesTooLong, 32768)},
+       DunorConst::NotesTooLong(32768)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -522,7 +522,7 @@ TEST_F(TableFileTest, ShortStringSizesWithoutALetterOfTheirOwnAreRefused) {
       EXPECT_EQ(back.Fields(0)->Size, c.size);
     } else {
       EXPECT_LT(t.WriteTable(s, err), 0);
-      EXPECT_EQ(err, FormatMessage(DunorConst::SShortStringSize, "(memory)", "s", c.size));
+      EXPECT_EQ(err, DunorConst::ShortStringSize("(memory)", "s", c.size));
       EXPECT_EQ(s.Size(), 0);
     }
   }
