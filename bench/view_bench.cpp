@@ -28,14 +28,13 @@ rtl::TMemoryStream MakeImage(int n) {
   name.FieldType = dtSmallStr;
   name.Size = 20;
   t.DefineFields({id, name});
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   std::string err;
   for (int i = 1; i <= n; ++i) {
-    Store<int32_t>(buf + t.Fields(0)->Offset, i);
-    t.SetString(buf, *t.Fields(1), "line " + std::to_string(i));
-    t.PostRecord(buf, nullptr, err);
+    Store<int32_t>(buf.Data() + t.Fields(0)->Offset, i);
+    t.SetString(buf.Data(), *t.Fields(1), "line " + std::to_string(i));
+    t.PostRecord(buf.Data(), nullptr, err);
   }
-  t.FreeRecordBuffer(buf);
   rtl::TMemoryStream image;
   t.WriteTable(image, err);
   image.SetPosition(0);

@@ -229,7 +229,8 @@ class TDunorDataset : public TDataSet {
 
  private:
   struct TKeyBuffer {
-    uint8_t* Data = nullptr;
+    RecordBuffer Buffer;
+    uint8_t* Data() const { return Buffer.Data(); }
     TKeyFieldList Fields;
     std::vector<TField*> FieldObjects;
     int KeyCount = 0;
@@ -282,7 +283,7 @@ class TDunorDataset : public TDataSet {
   bool openComplete_ = false;
   int pending_ = 0;
   std::array<TKeyBuffer, 4> keys_;
-  uint8_t* editBuffer_ = nullptr;
+  RecordBuffer editBuffer_;
   TDunorRecord* editEntry_ = nullptr;
   std::vector<TDunorField*> descriptors_;  // by field number - 1
 

@@ -35,8 +35,7 @@ TDunorDataset::TDunorDataset(std::string name) : TDataSet(std::move(name)) {}
 
 TDunorDataset::~TDunorDataset() {
   if (masterLink_) masterLink_->destroying_ = true;
-  if (cursor_ && editBuffer_) cursor_->FreeRecordBuffer(editBuffer_);
-  ReleaseKeys();
+  ReleaseBuffers();
 }
 
 void TDunorDataset::ForEachSharer(const std::function<void(TDunorDataset&)>& action) {
@@ -137,7 +136,7 @@ void TDunorDataset::AcquireBuffers() {
   descriptors_.clear();
   for (const auto& f : Fields())
     if (f->FieldKind() == fkData) descriptors_.push_back(cursor_->Fields(f->FieldNo - 1));
-  for (TKeyBuffer& k : keys_) k.Data = cursor_->AllocRecordBuffer();
+  for (TKeyBuffer& k : keys_) k.Buffer = cursor_->AllocRecordBuffer();
   editBuffer_ = cursor_->AllocRecordBuffer();
   PrepareKey(kIndexKey, indexFieldNames_);
   PrepareKey(kRangeStart, rangeFieldNames_);
@@ -148,8 +147,7 @@ void TDunorDataset::AcquireBuffers() {
 // Buffers hold values from the table's heap: they go before the table does.
 void TDunorDataset::ReleaseBuffers() {
   ReleaseKeys();
-  if (cursor_ && editBuffer_) cursor_->FreeRecordBuffer(editBuffer_);
-  editBuffer_ = nullptr;
+  editBuffer_.Reset();
   editEntry_ = nullptr;
   descriptors_.clear();
 }
@@ -167,16 +165,15 @@ void TDunorDataset::InternalClose() {
 
 void TDunorDataset::ReleaseKeys() {
   for (TKeyBuffer& k : keys_) {
-    if (k.Data && cursor_) cursor_->FreeRecordBuffer(k.Data);
     k = TKeyBuffer();
   }
 }
 
 void TDunorDataset::PrepareKey(int index, const std::string& names) {
   TKeyBuffer& k = keys_[static_cast<size_t>(index)];
-  if (cursor_ && k.Data) {
-    cursor_->FreeValues(k.Data);
-    std::memset(k.Data, 0, static_cast<size_t>(std::max(cursor_->RecordSize(), 1)));
+  if (cursor_ && k.Data()) {
+    cursor_->FreeValues(k.Data());
+    std::memset(k.Data(), 0, static_cast<size_t>(std::max(cursor_->RecordSize(), 1)));
   }
   k.Fields.clear();
   k.FieldObjects.clear();
@@ -328,15 +325,15 @@ const uint8_t* TDunorDataset::ReadBuffer(const TField& field) const {
     case dsBrowse: case dsCalcFields:
       return CurrentRecord() ? CurrentRecord()->Values : nullptr;
     case dsEdit: case dsInsert: case dsNewValue:
-      return editBuffer_;
+      return editBuffer_.Data();
     case dsSetKey:
-      return keys_[kSearchKey].Data;
+      return keys_[kSearchKey].Data();
     case dsFilter:
       return FilterRecord ? FilterRecord->Values : nullptr;
     case dsOldValue: {
       const TDunorRecord* e = editEntry_ ? editEntry_ : CurrentRecord();
       if (e && e->OldValues) return e->OldValues;
-      return editEntry_ ? editBuffer_ : (e ? e->Values : nullptr);
+      return editEntry_ ? editBuffer_.Data() : (e ? e->Values : nullptr);
     }
     default:
       return nullptr;
@@ -450,8 +447,8 @@ void TDunorDataset::ClearCalcFields() { std::fill(calcValues_.begin(), calcValue
 
 uint8_t* TDunorDataset::WriteBuffer() {
   switch (State()) {
-    case dsEdit: case dsInsert: case dsNewValue: case dsInternalCalc: return editBuffer_;
-    case dsSetKey: return keys_[kSearchKey].Data;
+    case dsEdit: case dsInsert: case dsNewValue: case dsInternalCalc: return editBuffer_.Data();
+    case dsSetKey: return keys_[kSearchKey].Data();
     case dsFilter: return FilterRecord ? FilterRecord->Values : nullptr;
     default: return nullptr;
   }

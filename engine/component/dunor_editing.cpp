@@ -21,7 +21,7 @@ void TDunorDataset::InternalEdit() {
   if (!e || !cursor_->BeginEdit(e)) throw EAbort();
   RaisePending();
   editEntry_ = e;
-  cursor_->CopyValues(e->Values, editBuffer_);
+  cursor_->CopyValues(e->Values, editBuffer_.Data());
 }
 
 void TDunorDataset::InternalInsert() {
@@ -31,8 +31,8 @@ void TDunorDataset::InternalInsert() {
 }
 
 void TDunorDataset::InternalInitRecord() {
-  cursor_->FreeValues(editBuffer_);
-  std::memset(editBuffer_, 0, static_cast<size_t>(std::max(cursor_->RecordSize(), 1)));
+  cursor_->FreeValues(editBuffer_.Data());
+  std::memset(editBuffer_.Data(), 0, static_cast<size_t>(std::max(cursor_->RecordSize(), 1)));
   editEntry_ = nullptr;
   ClearCalcFields();
 }
@@ -78,18 +78,18 @@ void TDunorDataset::PostEdit() {
   bool keyChanged = true;
   const TKeyBuffer& index = keys_[kIndexKey];
   if (!indexFieldNames_.empty() && e && e->OldValues)
-    keyChanged = CompareRecords(*cursor_, editBuffer_, e->OldValues, index.Fields) != 0;
-  CheckUnique(editBuffer_, e, DunorConst::SErrorSaving);
+    keyChanged = CompareRecords(*cursor_, editBuffer_.Data(), e->OldValues, index.Fields) != 0;
+  CheckUnique(editBuffer_.Data(), e, DunorConst::SErrorSaving);
   std::string error;
-  if (!cursor_->PostRecord(editBuffer_, e, error)) DatabaseError(DunorConst::SErrorSaving + error);
+  if (!cursor_->PostRecord(editBuffer_.Data(), e, error)) DatabaseError(DunorConst::SErrorSaving + error);
   sorted_ = sorted_ && !keyChanged;
 }
 
 void TDunorDataset::PostInsert(bool inOrder) {
-  CheckUnique(editBuffer_, nullptr, DunorConst::SErrorSavingNew);
+  CheckUnique(editBuffer_.Data(), nullptr, DunorConst::SErrorSavingNew);
   std::string error;
   TDunorRecord* posted = nullptr;
-  if (!cursor_->PostRecord(editBuffer_, nullptr, error, &posted)) DatabaseError(DunorConst::SErrorSavingNew + error);
+  if (!cursor_->PostRecord(editBuffer_.Data(), nullptr, error, &posted)) DatabaseError(DunorConst::SErrorSavingNew + error);
   view_.Append(posted);
   current_ = view_.Count() - 1;
   if (inOrder && !indexFieldNames_.empty() && sorted_ && (sortOptions_ & vsoInsertInOrder)) {
@@ -116,7 +116,7 @@ void TDunorDataset::InternalCancel() {
   // Only the unposted changes go: what was posted stays, with its state and
   // its old values, so a later save cannot write older values over it.
   editEntry_ = nullptr;
-  if (cursor_) cursor_->FreeValues(editBuffer_);
+  if (cursor_) cursor_->FreeValues(editBuffer_.Data());
   if (pending_ > 0 && --pending_ == 0 && OnNeedToSaveChange) OnNeedToSaveChange(*this);
 }
 
@@ -147,11 +147,11 @@ void TDunorDataset::InternalAddRecord(const std::vector<TFieldValue>& values, bo
     }
     PostInsert(false);
   } catch (...) {
-    cursor_->FreeValues(editBuffer_);
+    cursor_->FreeValues(editBuffer_.Data());
     SetStateQuiet(dsBrowse);
     throw;
   }
-  cursor_->FreeValues(editBuffer_);
+  cursor_->FreeValues(editBuffer_.Data());
   SetStateQuiet(dsBrowse);
   RaisePending();
 }
@@ -248,8 +248,8 @@ void TDunorDataset::InternalRefresh() {
     PrepareKey(kSearchKey, UniqueFieldNames);
     int pos = 1;
     for (size_t i = 0; i < key.Fields.size(); ++i)
-      TextToValue(*cursor_, key.Data, rtl::Utf8ToAnsi(ExtractTabItem(remembered, pos)), *key.Fields[i]);
-    current_ = FindKey(*cursor_, view_.Rows(), key.Data, key.Fields, key.KeyCount, 0, false);
+      TextToValue(*cursor_, key.Data(), rtl::Utf8ToAnsi(ExtractTabItem(remembered, pos)), *key.Fields[i]);
+    current_ = FindKey(*cursor_, view_.Rows(), key.Data(), key.Fields, key.KeyCount, 0, false);
   }
   Fire(AfterScroll);
 }

@@ -62,20 +62,6 @@ bool HoldsAnyOf(std::string_view text, std::string_view needles) {
   return false;
 }
 
-// A record buffer of the table's that goes back however the scope ends.
-class ScratchBuffer {
- public:
-  explicit ScratchBuffer(TDunorCursor& cursor) : cursor_(cursor), data_(cursor.AllocRecordBuffer()) {}
-  ~ScratchBuffer() { cursor_.FreeRecordBuffer(data_); }
-  ScratchBuffer(const ScratchBuffer&) = delete;
-  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
-  uint8_t* Data() { return data_; }
-
- private:
-  TDunorCursor& cursor_;
-  uint8_t* data_;
-};
-
 }  // namespace
 
 // --- the text and its conditions -------------------------------------------
@@ -138,7 +124,7 @@ void TDunorDataset::ResolveFilter() {
     }
   };
   std::vector<TFilterBinding> bindings(filterConditions_->size());
-  ScratchBuffer scratch(*cursor_);
+  const RecordBuffer scratch = cursor_->AllocRecordBuffer();
   for (size_t i = 0; i < filterConditions_->size(); ++i) {
     TDunorCField& c = (*filterConditions_)[i];
     TFilterBinding& b = bindings[i];

@@ -73,7 +73,7 @@ void TDunorDataset::FillKey(int k, const std::string& text) {
   for (TDunorField* f : key.Fields) {
     if (pos > static_cast<int>(ansi.size())) break;
     const std::string value = ExtractTabItem(ansi, pos);
-    if (!value.empty()) TextToValue(*cursor_, key.Data, value, *f);
+    if (!value.empty()) TextToValue(*cursor_, key.Data(), value, *f);
     ++taken;
   }
   key.KeyCount = taken;
@@ -82,8 +82,8 @@ void TDunorDataset::FillKey(int k, const std::string& text) {
 bool TDunorDataset::InRange(const TDunorRecord* e) const {
   const TKeyBuffer& start = keys_[kRangeStart];
   const TKeyBuffer& end = keys_[kRangeEnd];
-  return CompareRecords(*cursor_, e->Values, start.Data, start.Fields, start.KeyCount) >= 0 &&
-         CompareRecords(*cursor_, e->Values, end.Data, end.Fields, end.KeyCount) <= 0;
+  return CompareRecords(*cursor_, e->Values, start.Data(), start.Fields, start.KeyCount) >= 0 &&
+         CompareRecords(*cursor_, e->Values, end.Data(), end.Fields, end.KeyCount) <= 0;
 }
 
 void TDunorDataset::SetRange(const std::string& startText, const std::string& endText) {
@@ -219,14 +219,14 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
   for (size_t i = 0; i < count; ++i) {
     const TVariant& v = valueFor(i);
     const std::string text = rtl::Utf8ToAnsi(v.Text());
-    if (!v.IsNull() && !text.empty()) TextToValue(*cursor_, key.Data, text, *key.Fields[i]);
+    if (!v.IsNull() && !text.empty()) TextToValue(*cursor_, key.Data(), text, *key.Fields[i]);
   }
   std::string wanted = rtl::AnsiUpperCase(rtl::Utf8ToAnsi(keyFields));
   std::string index = rtl::AnsiUpperCase(rtl::Utf8ToAnsi(indexFieldNames_));
   const bool prefix = index.compare(0, wanted.size(), wanted) == 0 &&
                       (index.size() == wanted.size() || index[wanted.size()] == ';');
   const bool binary = prefix && sorted_ && !(sortOptions_ & vsoCaseInsensitive);
-  return FindKey(*cursor_, view_.Rows(), key.Data, key.Fields, key.KeyCount, 0, binary, sortOptions_ & vsoDescendSort);
+  return FindKey(*cursor_, view_.Rows(), key.Data(), key.Fields, key.KeyCount, 0, binary, sortOptions_ & vsoDescendSort);
 }
 
 bool TDunorDataset::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {

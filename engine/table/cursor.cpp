@@ -216,7 +216,7 @@ bool TDunorCursor::PostRecord(const uint8_t* values, TDunorRecord* entry, std::s
 bool TDunorCursor::BeginEdit(TDunorRecord* entry) {
   if (!entry || entry->State == rsDeleted || entry->State == rsRemoved) return false;
   if (entry->OldValues) return true;
-  entry->OldValues = AllocRecordBuffer();
+  entry->OldValues = NewBuffer();
   CopyValues(entry->Values, entry->OldValues);
   return true;
 }
@@ -236,7 +236,6 @@ void TDunorCursor::RevertRecord(TDunorRecord* entry) {
     FreeValues(entry->Values);
     std::memcpy(entry->Values, entry->OldValues, static_cast<size_t>(recordSize_));
     delete[] entry->OldValues;
-    --liveCallerBuffers_;
     entry->OldValues = nullptr;
   }
   entry->State = rsUnchanged;
@@ -262,9 +261,20 @@ void TDunorCursor::CommitAll() {
 
 // --- buffers and values -------------------------------------------------
 
-uint8_t* TDunorCursor::AllocRecordBuffer() const {
-  ++liveCallerBuffers_;
-  return new uint8_t[static_cast<size_t>(std::max(recordSize_, 1))]();
+uint8_t* TDunorCursor::NewBuffer() const { return new uint8_t[static_cast<size_t>(std::max(recordSize_, 1))](); }
+
+RecordBuffer& RecordBuffer::operator=(RecordBuffer&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    table_ = other.table_;
+    data_ = other.data_;
+    other.data_ = nullptr;
+  }
+  return *this;
+}
+
+void RecordBuffer::Reset() {
+  if (data_) table_->FreeRecordBuffer(data_);
 }
 
 void TDunorCursor::FreeValues(uint8_t* buffer) {
@@ -277,7 +287,6 @@ void TDunorCursor::FreeRecordBuffer(uint8_t*& buffer) {
   if (!buffer) return;
   FreeValues(buffer);
   delete[] buffer;
-  --liveCallerBuffers_;
   buffer = nullptr;
 }
 

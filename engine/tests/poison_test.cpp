@@ -49,20 +49,18 @@ TEST_F(PoisonTest, ValueHeapBlocksEndWhereTheirBytesEnd) {
 TEST_F(PoisonTest, TextsEndAfterTheirZeroByte) {
   TDunorCursor t;
   t.DefineFields({Field("s", dtString, 40)});
-  uint8_t* buf = t.AllocRecordBuffer();
-  t.SetString(buf, *t.Fields(0), "abc");
-  ExpectEndsAt(t.GetString(buf, *t.Fields(0)).data(), 4);
-  t.FreeRecordBuffer(buf);
+  RecordBuffer buf = t.AllocRecordBuffer();
+  t.SetString(buf.Data(), *t.Fields(0), "abc");
+  ExpectEndsAt(t.GetString(buf.Data(), *t.Fields(0)).data(), 4);
 }
 
 TEST_F(PoisonTest, RecordsEndWithTheirValuesAndRemovedOnesAreGone) {
   TDunorCursor t;
   t.DefineFields({Field("i", dtInteger), Field("s", dtSmallStr, 2)});  // 7 bytes a record
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   std::string err;
-  ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  t.FreeRecordBuffer(buf);
+  ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
+  ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   ExpectEndsAt(t.Records(0)->Values, 7);
   ExpectEndsAt(t.Records(1)->Values, 7);
   EXPECT_TRUE(rtl::IsPoisoned(t.Records(1)->Values + 8));  // the next block, not handed out

@@ -65,12 +65,11 @@ class TableFileTest : public ::testing::Test {
   // The example table: id Integer, name String(40), one record 7 / "Tea".
   void MakeExample(TDunorCursor& t) {
     t.DefineFields({Field("id", dtInteger), Field("name", dtString, 40)});
-    uint8_t* buf = t.AllocRecordBuffer();
+    RecordBuffer buf = t.AllocRecordBuffer();
     int32_t id = 7;
-    std::memcpy(buf, &id, 4);
-    t.SetString(buf, *t.Fields(1), "Tea");
-    ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-    t.FreeRecordBuffer(buf);
+    std::memcpy(buf.Data(), &id, 4);
+    t.SetString(buf.Data(), *t.Fields(1), "Tea");
+    ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   }
 
   fs::path dir;
@@ -189,21 +188,20 @@ TEST_F(TableFileTest, EveryTypeRoundTrips) {
                   Field("dt", dtDateTime), Field("a", dtAutoInc), Field("ss", dtSmallStr, 35),
                   Field("s", dtString, 8191), Field("o", dtBLOB), Field("m", dtMemo), Field("r", dtFmtMemo),
                   Field("g", dtGraphic)});
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   int16_t si = -5, b = -1;
   int32_t i = INT32_MIN, d = 730120, tm = 1;
   int64_t i64 = (int64_t{1} << 32) + 5;
   double f = -0.1, c = 1e300, dt = 1.5;
-  auto put = [&](const char* n, const void* v, size_t size) { std::memcpy(buf + t.FieldByName(n)->Offset, v, size); };
+  auto put = [&](const char* n, const void* v, size_t size) { std::memcpy(buf.Data() + t.FieldByName(n)->Offset, v, size); };
   put("si", &si, 2); put("b", &b, 2); put("i", &i, 4); put("d", &d, 4); put("tm", &tm, 4);
   put("i64", &i64, 8); put("f", &f, 8); put("c", &c, 8); put("dt", &dt, 8);
-  t.SetString(buf, *t.FieldByName("ss"), std::string(35, 'z'));
-  t.SetString(buf, *t.FieldByName("s"), std::string(8191, 's'));
-  t.SetBlob(buf, *t.FieldByName("o"), std::string("\0\1\2", 3));
-  t.SetBlob(buf, *t.FieldByName("g"), std::string(70000, 'g'));
-  ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  t.FreeRecordBuffer(buf);
+  t.SetString(buf.Data(), *t.FieldByName("ss"), std::string(35, 'z'));
+  t.SetString(buf.Data(), *t.FieldByName("s"), std::string(8191, 's'));
+  t.SetBlob(buf.Data(), *t.FieldByName("o"), std::string("\0\1\2", 3));
+  t.SetBlob(buf.Data(), *t.FieldByName("g"), std::string(70000, 'g'));
+  ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
+  ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   auto bytes = Write(t);
   EXPECT_EQ(static_cast<int64_t>(bytes.size()), t.EstimateImageSize());
   TDunorCursor back;
@@ -374,12 +372,11 @@ TEST_F(TableFileTest, AnnotationsOfAShortStringOfSize71ReadBack) {
 TEST_F(TableFileTest, AFirstLengthCodeOf42IsNotTakenForNotes) {
   TDunorCursor t;
   t.DefineFields({Field("a", dtSmallStr, 49)});
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   for (size_t length : {42, 7}) {
-    t.SetString(buf, *t.Fields(0), std::string(length, 'q'));
-    ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
+    t.SetString(buf.Data(), *t.Fields(0), std::string(length, 'q'));
+    ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   }
-  t.FreeRecordBuffer(buf);
   TDunorCursor back;
   ASSERT_TRUE(Read(back, Write(t))) << err;
   ASSERT_EQ(back.RecordCount(), 2);
@@ -417,9 +414,8 @@ TEST_F(TableFileTest, FewerDescriptorsThanDeclaredSurviveARewrite) {
 TEST_F(TableFileTest, ProgressIsReportedOncePerChange) {
   TDunorCursor t;
   t.DefineFields({Field("id", dtInteger)});
-  uint8_t* buf = t.AllocRecordBuffer();
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  t.FreeRecordBuffer(buf);
+  RecordBuffer buf = t.AllocRecordBuffer();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   std::vector<int> seen;
   t.OnProgress = [&](int p) { seen.push_back(p); };
   auto bytes = Write(t);
@@ -445,9 +441,8 @@ TEST_F(TableFileTest, SaveProgressCountsOnlyWrittenRecords) {
     SCOPED_TRACE(c.name);
     TDunorCursor t;
     t.DefineFields({Field("id", dtInteger)});
-    uint8_t* buf = t.AllocRecordBuffer();
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-    t.FreeRecordBuffer(buf);
+    RecordBuffer buf = t.AllocRecordBuffer();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
     for (int i : c.removed) ASSERT_TRUE(t.DeleteRecord(t.Records(i), err));  // inserted: removed at once
     t.CommitAll();
     for (int i : c.deleted) ASSERT_TRUE(t.DeleteRecord(t.Records(i), err));
@@ -465,11 +460,10 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
   struct Case { const char* name; std::function<void(TDunorCursor&)> spoil; std::string message; };
   const Case cases[] = {
       {"string over 8191", [](TDunorCursor& t) {
-         uint8_t* b = t.AllocRecordBuffer();
-         t.SetString(b, *t.Fields(1), std::string(8192, 'x'));
+         RecordBuffer b = t.AllocRecordBuffer();
+         t.SetString(b.Data(), *t.Fields(1), std::string(8192, 'x'));
          std::string e;
-         t.PostRecord(b, t.Records(0), e);
-         t.FreeRecordBuffer(b);
+         t.PostRecord(b.Data(), t.Records(0), e);
        }, DunorConst::StringTooLong(kFile, "name", 1, 8192)},
       {"tilde in a name", [](TDunorCursor& t) { t.Fields(0)->FieldName = "a~b"; },
        DunorConst::BadFieldText(kFile, "a~b")},
@@ -535,9 +529,8 @@ TEST_F(TableFileTest, SaveMakesTheBackupAndLeavesNoTemporaryFiles) {
   ASSERT_TRUE(t.SaveToFile(file.string(), savAutoBackup, false, "", err)) << err;
   EXPECT_FALSE(fs::exists(dir / "menu.~d"));
   auto first = FileBytes(file);
-  uint8_t* buf = t.AllocRecordBuffer();
-  ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  t.FreeRecordBuffer(buf);
+  RecordBuffer buf = t.AllocRecordBuffer();
+  ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   ASSERT_TRUE(t.SaveToFile(file.string(), savAutoBackup, false, "", err)) << err;
   EXPECT_EQ(FileBytes(dir / "menu.~d"), first);
   EXPECT_NE(FileBytes(file), first);
@@ -556,14 +549,13 @@ TEST_F(TableFileTest, TruncatedAndCorruptedImagesNeverCrash) {
   TDunorCursor t;
   t.DefineFields({Field("i", dtInteger), Field("s", dtString, 20), Field("ss", dtSmallStr, 4), Field("m", dtMemo),
                   Field("d", dtDouble)});
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   for (int k = 0; k < 5; ++k) {
-    t.SetString(buf, *t.Fields(1), std::string(static_cast<size_t>(k + 1), 'a'));
-    t.SetString(buf, *t.Fields(2), "ab");
-    t.SetBlob(buf, *t.Fields(3), "memo");
-    ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
+    t.SetString(buf.Data(), *t.Fields(1), std::string(static_cast<size_t>(k + 1), 'a'));
+    t.SetString(buf.Data(), *t.Fields(2), "ab");
+    t.SetBlob(buf.Data(), *t.Fields(3), "memo");
+    ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   }
-  t.FreeRecordBuffer(buf);
   t.Notes = "n";
   const auto image = Write(t);
   for (size_t n = 0; n < image.size(); ++n) {
