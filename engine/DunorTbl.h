@@ -140,10 +140,10 @@ class TDunorDataset : public TDataSet {
   // --- data
   int RecordCount() const override { return view_.Count(); }
   TDunorCursor* Cursor() const { return cursor_; }
-  // Rows of the view without moving the current record (grids).
+  // The records of the view without moving the current record.
   int ViewCount() const { return view_.Count(); }
   TDunorRecord* ViewRecord(int row) const { return view_.At(row); }
-  TFieldValue RowValue(int row, const TField& field) const;
+  TFieldValue RowValue(int row, const TField& field) const override;
   // The record of the current row, or null.
   TDunorRecord* CurrentRecord() const;
 

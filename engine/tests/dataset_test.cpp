@@ -149,6 +149,24 @@ TEST_F(DatasetTest, WritesOutsideEditStatesAndAutoInc) {
   t.Cancel();
 }
 
+TEST_F(DatasetTest, AnyRowOfTheViewReadsWithoutMoving) {
+  TDunorTable t;
+  OpenMenu(t);
+  t.SetIndexFieldNames("name");  // Banana apple tea
+  t.SetRecNo(3);
+  const TDataSet& ds = t;  // what a grid holds
+  const TField& name = *t.FieldByName("name");
+  struct Case { int row; const char* text; };  // null: no value
+  const Case cases[] = {{0, "Banana"}, {1, "apple"}, {2, "tea"}, {-1, nullptr}, {3, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const TFieldValue v = ds.RowValue(c.row, name);
+    EXPECT_EQ(v.IsNull, c.text == nullptr);
+    EXPECT_EQ(v.Text, c.text ? c.text : "");
+  }
+  EXPECT_EQ(t.RecNo(), 3);
+}
+
 TEST_F(DatasetTest, RecNoIsClampedAndBookmarksCompareByIdentity) {
   TDunorTable t;
   OpenMenu(t);
