@@ -24,6 +24,7 @@
 #include "DunorConst.h"
 #include "table/DunorCursor.h"
 #include "component/DunorDatabase.h"
+#include "component/filter_binding.h"
 #include "component/record_view.h"
 #include "order/DunorOrder.h"
 #include "filter/DunorParser.h"
@@ -331,23 +332,9 @@ class TDunorDataset : public TDataSet {
   bool FindRecord(bool restart, bool forward);
 
  private:
-  // One condition bound to the open table: the fields it reads and its
-  // constant converted to the left field's type once per binding.
-  struct TFilterBinding {
-    const TDunorField* Left = nullptr;
-    const TDunorField* Right = nullptr;  // compared with this field, not a constant
-    bool Compatible = true;
-    bool ConstantNull = false;           // String and memo kinds: held as text
-    std::string ConstantText;
-    std::vector<uint8_t> ConstantSlot;   // every other kind: the slot's bytes
-    std::string LikeNeedles;             // LIKE: the bytes one of which any match holds
-  };
-  int CompareCondition(const TFilterBinding& b, const uint8_t* values) const;
-
   std::string filter_;
   std::unique_ptr<TDunorCFieldList> filterConditions_;
-  std::vector<TFilterBinding> filterBindings_;
-  const TDunorCursor* filterCursor_ = nullptr;  // the table the bindings belong to
+  FilterBinding filterBinding_;  // the conditions bound to the open table
 };
 
 class TDunorTable : public TDunorDataset {
