@@ -182,6 +182,9 @@ class TDunorDataset : public TDataSet {
   // Records released by a clone still sit in other views: a view only ever
   // holds live entries or removed ones, which read as empty.
   void ForEachSharer(const std::function<void(TDunorDataset&)>& action);
+  // The key and edit buffers hold values in the table's heap: they go
+  // before the table does.
+  void ReleaseBuffers();
 
   void InternalOpen() override;
   void InternalClose() override;
@@ -241,7 +244,6 @@ class TDunorDataset : public TDataSet {
   void PrepareKey(int k, const std::string& names);
   void ReleaseKeys();
   void AcquireBuffers();
-  void ReleaseBuffers();
   void BuildFieldDefs();
   const uint8_t* ReadBuffer(const TField& field) const;
   // ReadBuffer for a data field, or null when there is no record to read.

@@ -144,7 +144,6 @@ void TDunorDataset::AcquireBuffers() {
   PrepareKey(kSearchKey, {});
 }
 
-// Buffers hold values from the table's heap: they go before the table does.
 void TDunorDataset::ReleaseBuffers() {
   ReleaseKeys();
   editBuffer_.Reset();

@@ -216,6 +216,7 @@ void TDunorTable::InternalClose() {
 
 void TDunorTable::FreeData() {
   if (!cloneSource_) {
+    ReleaseBuffers();
     ownedCursor_.reset();
     cursor_ = nullptr;
   }
