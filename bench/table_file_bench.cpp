@@ -109,23 +109,22 @@ std::vector<TDunorField> OrderFields() {
 
 void Fill(TDunorCursor& t, const std::vector<Line>& lines) {
   t.DefineFields(OrderFields());
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   std::string err;
-  auto put = [&](int field, const void* v, size_t n) { std::memcpy(buf + t.Fields(field)->Offset, v, n); };
+  auto put = [&](int field, const void* v, size_t n) { std::memcpy(buf.Data() + t.Fields(field)->Offset, v, n); };
   for (const Line& l : lines) {
     put(0, &l.date, 4);
-    t.SetString(buf, *t.Fields(1), l.time);
+    t.SetString(buf.Data(), *t.Fields(1), l.time);
     put(2, &l.stol, 4);
-    t.SetString(buf, *t.Fields(3), l.garc);
+    t.SetString(buf.Data(), *t.Fields(3), l.garc);
     put(4, &l.bid, 4);
-    t.SetString(buf, *t.Fields(5), l.bname);
+    t.SetString(buf.Data(), *t.Fields(5), l.bname);
     put(6, &l.kol, 4);
     put(7, &l.price, 8);
     put(8, &l.summ, 8);
-    t.SetString(buf, *t.Fields(9), l.type);
-    t.PostRecord(buf, nullptr, err);
+    t.SetString(buf.Data(), *t.Fields(9), l.type);
+    t.PostRecord(buf.Data(), nullptr, err);
   }
-  t.FreeRecordBuffer(buf);
   t.CommitAll();
 }
 

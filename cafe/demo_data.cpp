@@ -25,22 +25,21 @@ struct Value {
 using Row = std::vector<Value>;
 
 void AddRow(TDunorCursor& t, const Row& row) {
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   for (size_t i = 0; i < row.size() && static_cast<int>(i) < t.FieldCount(); ++i) {
     const TDunorField& f = *t.Fields(static_cast<int>(i));
     const Value& v = row[i];
     if (v.kind == Value::kText) {
-      t.SetString(buf, f, rtl::Utf8ToAnsi(v.text));
+      t.SetString(buf.Data(), f, rtl::Utf8ToAnsi(v.text));
     } else if (f.FieldType == dtDouble) {
-      std::memcpy(buf + f.Offset, &v.number, 8);
+      std::memcpy(buf.Data() + f.Offset, &v.number, 8);
     } else {
       int32_t n = static_cast<int32_t>(v.number);
-      std::memcpy(buf + f.Offset, &n, 4);
+      std::memcpy(buf.Data() + f.Offset, &n, 4);
     }
   }
   std::string error;
-  t.PostRecord(buf, nullptr, error);
-  t.FreeRecordBuffer(buf);
+  t.PostRecord(buf.Data(), nullptr, error);
 }
 
 struct MenuItem {

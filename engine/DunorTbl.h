@@ -24,6 +24,8 @@
 #include "DunorConst.h"
 #include "table/DunorCursor.h"
 #include "component/DunorDatabase.h"
+#include "component/filter_binding.h"
+#include "component/record_view.h"
 #include "order/DunorOrder.h"
 #include "filter/DunorParser.h"
 #include "component/DunorSession.h"
@@ -69,17 +71,17 @@ using TLocateOptions = uint8_t;
 enum TBlobStreamMode : uint8_t { bmRead, bmWrite, bmReadWrite };
 
 // The content of a BLOB-kind field as a stream. Freeing a stream that was
-// written stores the whole content in the record being edited; the record
-// reaches the table when it is posted.
+// written through any of its members (also through a TMemoryStream
+// reference, and also when freed through one) stores the whole content in
+// the record being edited; the record reaches the table when it is posted.
 class TDunorBlobStream : public rtl::TMemoryStream {
  public:
   TDunorBlobStream(TField* field, TBlobStreamMode mode);
-  ~TDunorBlobStream();
-  void WriteBytes(const void* src, int64_t n) {
-    Write(src, n);
-    modified_ = true;
-  }
+  ~TDunorBlobStream() override;
   bool Modified() const { return modified_; }
+
+ protected:
+  void Changed() override { modified_ = true; }
 
  private:
   TField* field_;
@@ -137,12 +139,12 @@ class TDunorDataset : public TDataSet {
   std::function<void(const std::string& utf8)> OnPartialOpenMessage;
 
   // --- data
-  int RecordCount() const override { return static_cast<int>(view_.size()); }
+  int RecordCount() const override { return view_.Count(); }
   TDunorCursor* Cursor() const { return cursor_; }
-  // Rows of the view without moving the current record (grids).
-  int ViewCount() const { return static_cast<int>(view_.size()); }
-  TDunorRecord* ViewRecord(int row) const { return view_[static_cast<size_t>(row)]; }
-  TFieldValue RowValue(int row, const TField& field) const;
+  // The records of the view without moving the current record.
+  int ViewCount() const { return view_.Count(); }
+  TDunorRecord* ViewRecord(int row) const { return view_.At(row); }
+  TFieldValue RowValue(int row, const TField& field) const override;
   // The record of the current row, or null.
   TDunorRecord* CurrentRecord() const;
 
@@ -180,12 +182,15 @@ class TDunorDataset : public TDataSet {
   // Records released by a clone still sit in other views: a view only ever
   // holds live entries or removed ones, which read as empty.
   void ForEachSharer(const std::function<void(TDunorDataset&)>& action);
+  // The key and edit buffers hold values in the table's heap: they go
+  // before the table does.
+  void ReleaseBuffers();
 
   void InternalOpen() override;
   void InternalClose() override;
   TGetResult GetRecord(TGetMode mode, bool check) override;
   void InternalFirst() override { current_ = -1; }
-  void InternalLast() override { current_ = static_cast<int>(view_.size()); }
+  void InternalLast() override { current_ = view_.Count(); }
   TBookmark CurrentBookmark() const override { return activeEntry_; }
   int CurrentRecNo() const override;
   void InternalGotoBookmark(TBookmark bookmark) override;
@@ -228,7 +233,8 @@ class TDunorDataset : public TDataSet {
 
  private:
   struct TKeyBuffer {
-    uint8_t* Data = nullptr;
+    RecordBuffer Buffer;
+    uint8_t* Data() const { return Buffer.Data(); }
     TKeyFieldList Fields;
     std::vector<TField*> FieldObjects;
     int KeyCount = 0;
@@ -238,7 +244,6 @@ class TDunorDataset : public TDataSet {
   void PrepareKey(int k, const std::string& names);
   void ReleaseKeys();
   void AcquireBuffers();
-  void ReleaseBuffers();
   void BuildFieldDefs();
   const uint8_t* ReadBuffer(const TField& field) const;
   // ReadBuffer for a data field, or null when there is no record to read.
@@ -273,7 +278,7 @@ class TDunorDataset : public TDataSet {
   bool filtered_ = false;
   TDunorDatabase* database_ = nullptr;
 
-  std::vector<TDunorRecord*> view_;
+  RecordView view_;
   int current_ = -1;
   TDunorRecord* activeEntry_ = nullptr;
   int activeRecNo_ = -1;
@@ -281,7 +286,7 @@ class TDunorDataset : public TDataSet {
   bool openComplete_ = false;
   int pending_ = 0;
   std::array<TKeyBuffer, 4> keys_;
-  uint8_t* editBuffer_ = nullptr;
+  RecordBuffer editBuffer_;
   TDunorRecord* editEntry_ = nullptr;
   std::vector<TDunorField*> descriptors_;  // by field number - 1
 
@@ -329,23 +334,9 @@ class TDunorDataset : public TDataSet {
   bool FindRecord(bool restart, bool forward);
 
  private:
-  // One condition bound to the open table: the fields it reads and its
-  // constant converted to the left field's type once per binding.
-  struct TFilterBinding {
-    const TDunorField* Left = nullptr;
-    const TDunorField* Right = nullptr;  // compared with this field, not a constant
-    bool Compatible = true;
-    bool ConstantNull = false;           // String and memo kinds: held as text
-    std::string ConstantText;
-    std::vector<uint8_t> ConstantSlot;   // every other kind: the slot's bytes
-    std::string LikeNeedles;             // LIKE: the bytes one of which any match holds
-  };
-  int CompareCondition(const TFilterBinding& b, const uint8_t* values) const;
-
   std::string filter_;
   std::unique_ptr<TDunorCFieldList> filterConditions_;
-  std::vector<TFilterBinding> filterBindings_;
-  const TDunorCursor* filterCursor_ = nullptr;  // the table the bindings belong to
+  FilterBinding filterBinding_;  // the conditions bound to the open table
 };
 
 class TDunorTable : public TDunorDataset {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "DunorTbl.h"
+#include "db/DataSet.h"
 
 // The data link is the only listener on the engine side; it turns every
 // notice into a call on the model.
@@ -73,8 +73,7 @@ std::vector<TDataSetModel::Shown> TDataSetModel::Resolve() const {
 void TDataSetModel::Sync(bool forceReset) {
   std::vector<Shown> next = Resolve();
   TDataSet* ds = DataSet();
-  const auto* dunor = dynamic_cast<const TDunorDataset*>(ds);
-  const int rows = dunor && ds->Active() ? dunor->ViewCount() : 0;
+  const int rows = ds && ds->Active() ? ds->RecordCount() : 0;
   const bool columnsChanged = next.size() != shown_.size() ||
                               !std::equal(next.begin(), next.end(), shown_.begin(), [](const Shown& a, const Shown& b) {
                                 return a.field == b.field && a.fieldIndex == b.fieldIndex && a.column == b.column;
@@ -134,10 +133,10 @@ int TDataSetModel::CurrentRow() const {
 }
 
 TFieldValue TDataSetModel::RowValue(int row, const std::string& fieldName) const {
-  const auto* dunor = dynamic_cast<const TDunorDataset*>(DataSet());
-  if (!dunor || !dunor->Active()) return TFieldValue::Null();
-  TField* f = dunor->FindField(fieldName);
-  return f ? dunor->RowValue(row, *f) : TFieldValue::Null();
+  const TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return TFieldValue::Null();
+  TField* f = ds->FindField(fieldName);
+  return f ? ds->RowValue(row, *f) : TFieldValue::Null();
 }
 
 QString TDataSetModel::CellText(int row, int column) const {
@@ -148,10 +147,9 @@ QString TDataSetModel::CellText(int row, int column) const {
   // The current row through the field: an unposted edit and calculated
   // fields live only there.
   if (row == CurrentRow()) return QString::fromStdString(f->DisplayText());
-  const auto* dunor = dynamic_cast<const TDunorDataset*>(DataSet());
   // A view changed while controls were disabled may be shorter than rows_;
   // RowValue answers null there.
-  return dunor ? QString::fromStdString(f->DisplayTextOf(dunor->RowValue(row, *f))) : QString();
+  return QString::fromStdString(f->DisplayTextOf(DataSet()->RowValue(row, *f)));
 }
 
 QVariant TDataSetModel::CellColour(const QModelIndex& index, int role) const {

@@ -10,9 +10,9 @@
 //   connect(&model, &TDataSetModel::CurrentRowChanged, ...);
 //
 // The model is virtual: it keeps no copy of the rows and reads a cell only
-// when a view asks for it (TDunorDataset::RowValue for any row, the field
-// itself for the current row, so an unposted edit and calculated fields show
-// there). Datasets other than TDunorDataset show no rows.
+// when a view asks for it (TDataSet::RowValue for any row, the field itself
+// for the current row, so an unposted edit and calculated fields show
+// there).
 //
 // Rows are 0-based view positions: row r is the record with RecNo r + 1.
 #pragma once

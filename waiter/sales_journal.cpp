@@ -55,7 +55,7 @@ void SalesJournal::Open() {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     if (fd >= 0) ::close(fd);
-    table_.DatabaseError(FormatMessage(DunorConst::SErrorOpeningFile, file.c_str()));
+    table_.DatabaseError(DunorConst::ErrorOpeningFile(file));
   }
   // Length, kind, for a protected file its key block, record count, field
   // count and section length; then the section. An error image is small and

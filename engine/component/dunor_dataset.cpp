@@ -35,8 +35,7 @@ TDunorDataset::TDunorDataset(std::string name) : TDataSet(std::move(name)) {}
 
 TDunorDataset::~TDunorDataset() {
   if (masterLink_) masterLink_->destroying_ = true;
-  if (cursor_ && editBuffer_) cursor_->FreeRecordBuffer(editBuffer_);
-  ReleaseKeys();
+  ReleaseBuffers();
 }
 
 void TDunorDataset::ForEachSharer(const std::function<void(TDunorDataset&)>& action) {
@@ -109,7 +108,7 @@ void TDunorDataset::InternalOpen() {
   const int bufferSize = cursor_->RecordSize() + static_cast<int>(calcValues_.size()) * 9 + kTrailerSize;
   if (bufferSize > kMaxRecordBuffer) {
     DestroyDataFields();
-    DatabaseError(FormatMessage(DunorConst::SBufferTooLarge, bufferSize));
+    DatabaseError(DunorConst::BufferTooLarge(bufferSize));
   }
   try {
     AcquireBuffers();
@@ -118,7 +117,7 @@ void TDunorDataset::InternalOpen() {
     DestroyDataFields();
     throw;
   }
-  view_.clear();
+  view_.Clear();
   rangeActive_ = MasterRangeKeys();
   try {
     if (cursor_->RecordCount() > 0) Rebuild(false);
@@ -137,7 +136,7 @@ void TDunorDataset::AcquireBuffers() {
   descriptors_.clear();
   for (const auto& f : Fields())
     if (f->FieldKind() == fkData) descriptors_.push_back(cursor_->Fields(f->FieldNo - 1));
-  for (TKeyBuffer& k : keys_) k.Data = cursor_->AllocRecordBuffer();
+  for (TKeyBuffer& k : keys_) k.Buffer = cursor_->AllocRecordBuffer();
   editBuffer_ = cursor_->AllocRecordBuffer();
   PrepareKey(kIndexKey, indexFieldNames_);
   PrepareKey(kRangeStart, rangeFieldNames_);
@@ -145,11 +144,9 @@ void TDunorDataset::AcquireBuffers() {
   PrepareKey(kSearchKey, {});
 }
 
-// Buffers hold values from the table's heap: they go before the table does.
 void TDunorDataset::ReleaseBuffers() {
   ReleaseKeys();
-  if (cursor_ && editBuffer_) cursor_->FreeRecordBuffer(editBuffer_);
-  editBuffer_ = nullptr;
+  editBuffer_.Reset();
   editEntry_ = nullptr;
   descriptors_.clear();
 }
@@ -160,23 +157,22 @@ void TDunorDataset::InternalClose() {
   DestroyDataFields();
   current_ = -1;
   activeEntry_ = nullptr;
-  std::vector<TDunorRecord*>().swap(view_);
+  view_.Clear();
   openComplete_ = false;
   if (database_) database_->UnregisterOpen(this);
 }
 
 void TDunorDataset::ReleaseKeys() {
   for (TKeyBuffer& k : keys_) {
-    if (k.Data && cursor_) cursor_->FreeRecordBuffer(k.Data);
     k = TKeyBuffer();
   }
 }
 
 void TDunorDataset::PrepareKey(int index, const std::string& names) {
   TKeyBuffer& k = keys_[static_cast<size_t>(index)];
-  if (cursor_ && k.Data) {
-    cursor_->FreeValues(k.Data);
-    std::memset(k.Data, 0, static_cast<size_t>(std::max(cursor_->RecordSize(), 1)));
+  if (cursor_ && k.Data()) {
+    cursor_->FreeValues(k.Data());
+    std::memset(k.Data(), 0, static_cast<size_t>(std::max(cursor_->RecordSize(), 1)));
   }
   k.Fields.clear();
   k.FieldObjects.clear();
@@ -204,27 +200,28 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
   TDunorRecord* remembered = nullptr;
   if (openComplete_) {
     CheckBrowseMode();
-    if (!view_.empty() && current_ >= 0 && current_ < static_cast<int>(view_.size())) remembered = view_[static_cast<size_t>(current_)];
+    if (current_ >= 0 && current_ < view_.Count()) remembered = view_.At(current_);
     DisableControls();
     Fire(BeforeScroll);
   }
   // The filter state holds for the whole pass and is given back however it
   // ends, so a failing handler leaves a consistent (empty) view behind.
   const TDataSetState saved = State();
-  view_.clear();
-  view_.reserve(static_cast<size_t>(cursor_->RecordCount()));
+  std::vector<TDunorRecord*>& rows = view_.Edit();
+  rows.clear();
+  rows.reserve(static_cast<size_t>(cursor_->RecordCount()));
   SetStateQuiet(dsFilter);
   try {
     const bool filtered = filtered_;
     for (TDunorRecord* e : cursor_->RecordList()) {
       if (e->State == rsDeleted || e->State == rsRemoved) continue;
       if (rangeActive_ && !InRange(e)) continue;
-      if (!filtered || AcceptRecord(e)) view_.push_back(e);
+      if (!filtered || AcceptRecord(e)) rows.push_back(e);
     }
   } catch (...) {
     SetStateQuiet(saved);
     FilterRecord = nullptr;
-    view_.clear();
+    rows.clear();
     current_ = -1;
     activeEntry_ = nullptr;
     if (openComplete_) {
@@ -238,14 +235,15 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
   const TKeyBuffer& index = keys_[kIndexKey];
   sorted_ = false;
   if (!index.Fields.empty()) {
-    SortEntries(*cursor_, view_, index.Fields, sortOptions_ & vsoCaseInsensitive, sortOptions_ & vsoDescendSort);
+    SortEntries(*cursor_, rows, index.Fields, sortOptions_ & vsoCaseInsensitive, sortOptions_ & vsoDescendSort);
     sorted_ = true;
   }
   current_ = -1;
   if (openComplete_) {
-    if (!view_.empty() && remembered && keepCurrent) {
-      auto it = std::find(view_.begin(), view_.end(), remembered);
-      current_ = it == view_.end() ? -1 : static_cast<int>(it - view_.begin());
+    if (remembered && keepCurrent) {
+      // The pass above was linear already; so is this.
+      auto it = std::find(rows.begin(), rows.end(), remembered);
+      current_ = it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
     }
     Resync();
     Fire(AfterScroll);
@@ -256,8 +254,8 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
 // --- fetching --------------------------------------------------------------
 
 TGetResult TDunorDataset::GetRecord(TGetMode mode, bool check) {
-  const int last = static_cast<int>(view_.size()) - 1;
-  if (view_.empty()) return grEOF;
+  const int last = view_.Count() - 1;
+  if (view_.Empty()) return grEOF;
   switch (mode) {
     case gmNext:
       if (current_ >= last) return grEOF;
@@ -280,28 +278,28 @@ TGetResult TDunorDataset::GetRecord(TGetMode mode, bool check) {
 
 void TDunorDataset::Fetched() {
   // Browsing reads the record's own values; a copy is made only for an edit.
-  activeEntry_ = view_[static_cast<size_t>(current_)];
+  activeEntry_ = view_.At(current_);
   activeRecNo_ = current_ + 1;
   CalculateFields();
 }
 
 TDunorRecord* TDunorDataset::CurrentRecord() const {
-  return !view_.empty() && current_ >= 0 && current_ < static_cast<int>(view_.size()) ? activeEntry_ : nullptr;
+  return current_ >= 0 && current_ < view_.Count() ? activeEntry_ : nullptr;
 }
 
 int TDunorDataset::CurrentRecNo() const {
   if (State() == dsInternalCalc) return -1;
   if (State() == dsInsert) return -1;
-  return view_.empty() ? 0 : activeRecNo_;
+  return view_.Empty() ? 0 : activeRecNo_;
 }
 
 void TDunorDataset::InternalGotoBookmark(TBookmark bookmark) {
-  auto it = std::find(view_.begin(), view_.end(), static_cast<const TDunorRecord*>(bookmark));
-  if (it != view_.end()) current_ = static_cast<int>(it - view_.begin());
+  const int row = view_.Find(bookmark);
+  if (row >= 0) current_ = row;
 }
 
 bool TDunorDataset::BookmarkValid(TBookmark bookmark) const {
-  return bookmark && std::find(view_.begin(), view_.end(), static_cast<const TDunorRecord*>(bookmark)) != view_.end();
+  return view_.Find(bookmark) >= 0;
 }
 
 int TDunorDataset::CompareBookmarks(TBookmark a, TBookmark b) const {
@@ -326,15 +324,15 @@ const uint8_t* TDunorDataset::ReadBuffer(const TField& field) const {
     case dsBrowse: case dsCalcFields:
       return CurrentRecord() ? CurrentRecord()->Values : nullptr;
     case dsEdit: case dsInsert: case dsNewValue:
-      return editBuffer_;
+      return editBuffer_.Data();
     case dsSetKey:
-      return keys_[kSearchKey].Data;
+      return keys_[kSearchKey].Data();
     case dsFilter:
       return FilterRecord ? FilterRecord->Values : nullptr;
     case dsOldValue: {
       const TDunorRecord* e = editEntry_ ? editEntry_ : CurrentRecord();
       if (e && e->OldValues) return e->OldValues;
-      return editEntry_ ? editBuffer_ : (e ? e->Values : nullptr);
+      return editEntry_ ? editBuffer_.Data() : (e ? e->Values : nullptr);
     }
     default:
       return nullptr;
@@ -399,7 +397,7 @@ const uint8_t* TDunorDataset::DataValues(const TField& field) const {
   // An empty view has no record to read, except in the states that read a
   // buffer of their own.
   const TDataSetState s = State();
-  if (view_.empty() && s != dsInsert && s != dsFilter && s != dsSetKey) return nullptr;
+  if (view_.Empty() && s != dsInsert && s != dsFilter && s != dsSetKey) return nullptr;
   return ReadBuffer(field);
 }
 
@@ -440,7 +438,7 @@ bool TDunorDataset::GetFieldNumber(const TField& field, int64_t* whole, double* 
 TFieldValue TDunorDataset::RowValue(int row, const TField& field) const {
   TFieldValue v;
   if (row < 0 || row >= ViewCount() || field.FieldKind() != fkData) return TFieldValue::Null();
-  if (!FieldValue(view_[static_cast<size_t>(row)]->Values, field, v)) return TFieldValue::Null();
+  if (!FieldValue(view_.At(row)->Values, field, v)) return TFieldValue::Null();
   return v;
 }
 
@@ -448,8 +446,8 @@ void TDunorDataset::ClearCalcFields() { std::fill(calcValues_.begin(), calcValue
 
 uint8_t* TDunorDataset::WriteBuffer() {
   switch (State()) {
-    case dsEdit: case dsInsert: case dsNewValue: case dsInternalCalc: return editBuffer_;
-    case dsSetKey: return keys_[kSearchKey].Data;
+    case dsEdit: case dsInsert: case dsNewValue: case dsInternalCalc: return editBuffer_.Data();
+    case dsSetKey: return keys_[kSearchKey].Data();
     case dsFilter: return FilterRecord ? FilterRecord->Values : nullptr;
     default: return nullptr;
   }
@@ -491,7 +489,7 @@ void TDunorDataset::SetFieldData(TField& field, const TFieldValue& value) {
   }
   if (s == dsCalcFields) DatabaseError(DunorConst::SCannotEditCalc);
   const bool keyOrFilter = s == dsSetKey || s == dsFilter;
-  if (field.ReadOnly && !keyOrFilter) DatabaseError(FormatMessage(DunorConst::SFieldReadOnly, field.DisplayName().c_str()));
+  if (field.ReadOnly && !keyOrFilter) DatabaseError(DunorConst::FieldReadOnly(field.DisplayName()));
   if (field.DataType() == ftAutoInc && !keyOrFilter) return;
   if (field.OnValidate) field.OnValidate(field);
   const TDunorField* d = Descriptor(field);

@@ -7,6 +7,7 @@
 #include "DunorTbl.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
+#include "component/dunor_master_link.h"
 #include "component/unicod.h"
 
 void TDunorDataset::RaisePending(bool notify) {
@@ -20,7 +21,7 @@ void TDunorDataset::InternalEdit() {
   if (!e || !cursor_->BeginEdit(e)) throw EAbort();
   RaisePending();
   editEntry_ = e;
-  cursor_->CopyValues(e->Values, editBuffer_);
+  cursor_->CopyValues(e->Values, editBuffer_.Data());
 }
 
 void TDunorDataset::InternalInsert() {
@@ -30,8 +31,8 @@ void TDunorDataset::InternalInsert() {
 }
 
 void TDunorDataset::InternalInitRecord() {
-  cursor_->FreeValues(editBuffer_);
-  std::memset(editBuffer_, 0, static_cast<size_t>(std::max(cursor_->RecordSize(), 1)));
+  cursor_->FreeValues(editBuffer_.Data());
+  std::memset(editBuffer_.Data(), 0, static_cast<size_t>(std::max(cursor_->RecordSize(), 1)));
   editEntry_ = nullptr;
   ClearCalcFields();
 }
@@ -54,12 +55,14 @@ void TDunorDataset::InternalNewRecord() {
     }
     if (!text.empty()) ApplyDefault(*f, text);
   }
-  // A detail record starts with its master's key values.
-  if (masterLink_ && MasterSource() && MasterSource()->DataSet() && !masterFields_.empty()) {
-    const auto masters = SplitFieldNames(masterFields_);
+  // A detail record starts with its master's key values. The link's list is
+  // empty while no open master is linked: the property text may name fields
+  // a closed master does not have yet.
+  if (masterLink_) {
+    const std::vector<TField*>& masters = masterLink_->MasterFieldList();
     const auto details = SplitFieldNames(rangeFieldNames_);
     for (size_t i = 0; i < std::min(masters.size(), details.size()); ++i)
-      FieldByName(details[i])->SetValue(MasterSource()->DataSet()->FieldByName(masters[i])->Value());
+      FieldByName(details[i])->SetValue(masters[i]->Value());
   }
   Fire(OnNewRecord);
 }
@@ -75,32 +78,30 @@ void TDunorDataset::PostEdit() {
   bool keyChanged = true;
   const TKeyBuffer& index = keys_[kIndexKey];
   if (!indexFieldNames_.empty() && e && e->OldValues)
-    keyChanged = CompareRecords(*cursor_, editBuffer_, e->OldValues, index.Fields) != 0;
-  CheckUnique(editBuffer_, e, DunorConst::SErrorSaving);
+    keyChanged = CompareRecords(*cursor_, editBuffer_.Data(), e->OldValues, index.Fields) != 0;
+  CheckUnique(editBuffer_.Data(), e, DunorConst::SErrorSaving);
   std::string error;
-  if (!cursor_->PostRecord(editBuffer_, e, error)) DatabaseError(DunorConst::SErrorSaving + error);
+  if (!cursor_->PostRecord(editBuffer_.Data(), e, error)) DatabaseError(DunorConst::SErrorSaving + error);
   sorted_ = sorted_ && !keyChanged;
 }
 
 void TDunorDataset::PostInsert(bool inOrder) {
-  CheckUnique(editBuffer_, nullptr, DunorConst::SErrorSavingNew);
+  CheckUnique(editBuffer_.Data(), nullptr, DunorConst::SErrorSavingNew);
   std::string error;
   TDunorRecord* posted = nullptr;
-  if (!cursor_->PostRecord(editBuffer_, nullptr, error, &posted)) DatabaseError(DunorConst::SErrorSavingNew + error);
-  view_.push_back(posted);
-  current_ = static_cast<int>(view_.size()) - 1;
+  if (!cursor_->PostRecord(editBuffer_.Data(), nullptr, error, &posted)) DatabaseError(DunorConst::SErrorSavingNew + error);
+  view_.Append(posted);
+  current_ = view_.Count() - 1;
   if (inOrder && !indexFieldNames_.empty() && sorted_ && (sortOptions_ & vsoInsertInOrder)) {
-    int at = FindInsertPosition(*cursor_, view_, keys_[kIndexKey].Fields, sortOptions_ & vsoDescendSort);
+    int at = FindInsertPosition(*cursor_, view_.Rows(), keys_[kIndexKey].Fields, sortOptions_ & vsoDescendSort);
     if (at >= 0) {
-      view_.pop_back();
-      view_.insert(view_.begin() + at, posted);
+      view_.MoveLast(at);
       current_ = at;
     }
-  } else if (sorted_ && !indexFieldNames_.empty() && view_.size() > 1) {
+  } else if (sorted_ && !indexFieldNames_.empty() && view_.Count() > 1) {
     // A record that stays last out of key order ends the view's key order,
     // so a binary search can never miss it.
-    const size_t n = view_.size();
-    int r = CompareRecords(*cursor_, view_[n - 2]->Values, posted->Values, keys_[kIndexKey].Fields);
+    int r = CompareRecords(*cursor_, view_.At(current_ - 1)->Values, posted->Values, keys_[kIndexKey].Fields);
     if ((sortOptions_ & vsoDescendSort) ? r < 0 : r > 0) sorted_ = false;
   }
 }
@@ -115,7 +116,7 @@ void TDunorDataset::InternalCancel() {
   // Only the unposted changes go: what was posted stays, with its state and
   // its old values, so a later save cannot write older values over it.
   editEntry_ = nullptr;
-  if (cursor_) cursor_->FreeValues(editBuffer_);
+  if (cursor_) cursor_->FreeValues(editBuffer_.Data());
   if (pending_ > 0 && --pending_ == 0 && OnNeedToSaveChange) OnNeedToSaveChange(*this);
 }
 
@@ -129,12 +130,12 @@ void TDunorDataset::InternalDelete() {
   std::string error;
   if (!e) DatabaseError(std::string(DunorConst::SErrorDeleting) + DunorConst::SRecordNotFound);
   if (!cursor_->DeleteRecord(e, error)) DatabaseError(DunorConst::SErrorDeleting + error);
-  view_.erase(view_.begin() + current_);
+  view_.Erase(current_);
   RaisePending();
 }
 
 void TDunorDataset::InternalAddRecord(const std::vector<TFieldValue>& values, bool append) {
-  if (append) current_ = static_cast<int>(view_.size());
+  if (append) current_ = view_.Count();
   InternalInitRecord();
   SetStateQuiet(dsInsert);
   try {
@@ -146,11 +147,11 @@ void TDunorDataset::InternalAddRecord(const std::vector<TFieldValue>& values, bo
     }
     PostInsert(false);
   } catch (...) {
-    cursor_->FreeValues(editBuffer_);
+    cursor_->FreeValues(editBuffer_.Data());
     SetStateQuiet(dsBrowse);
     throw;
   }
-  cursor_->FreeValues(editBuffer_);
+  cursor_->FreeValues(editBuffer_.Data());
   SetStateQuiet(dsBrowse);
   RaisePending();
 }
@@ -203,7 +204,7 @@ void TDunorDataset::EmptyTable() {
     if (!d.Active()) return;
     d.Cancel();
     d.DisableControls();
-    d.view_.clear();
+    d.view_.Clear();
     d.current_ = -1;
     d.activeEntry_ = nullptr;
   });
@@ -219,46 +220,36 @@ void TDunorDataset::EmptyTable() {
 
 void TDunorDataset::InternalRefresh() {
   // Another view over these records would be left pointing at released ones.
-  if (!clones_.empty() || cloneSource_) DatabaseError(DunorConst::SRefreshWithClones);
+  if (cloneSource_) DatabaseError(DunorConst::SRefreshClone);
+  if (!clones_.empty()) DatabaseError(DunorConst::SRefreshWithClones);
   std::string remembered;
   if (!UniqueFieldNames.empty() && CurrentRecord()) {
     for (const std::string& name : SplitFieldNames(UniqueFieldNames)) remembered += FieldByName(name)->AsString() + "\t";
   }
-  openComplete_ = false;
-  Fire(BeforeScroll);
-  if (HasChanges()) FlushChanges();
-  view_.clear();
-  current_ = -1;
-  activeEntry_ = nullptr;
-  ReleaseBuffers();
-  try {
+  {
+    // While loading, rebuilds keep no position and raise no scroll events.
+    // The flag comes back on every path: a failed save or load leaves the
+    // open table, its view and the current record as they were.
+    struct Loading {
+      bool& complete;
+      ~Loading() { complete = true; }
+    } loading{openComplete_};
+    openComplete_ = false;
+    Fire(BeforeScroll);
+    if (HasChanges()) FlushChanges();
     LoadData();
-  } catch (...) {
-    // The old table is still there: show it again.
     AcquireBuffers();
-    if (cursor_->RecordCount() > 0) Rebuild(false);
-    openComplete_ = true;
-    throw;
-  }
-  AcquireBuffers();
-  try {
     if (MasterRangeKeys()) rangeActive_ = true;
     if (cursor_->RecordCount() > 0) Rebuild(false);
-  } catch (...) {
-    // The new records are in; a failing filter must not leave the dataset
-    // thinking it is still loading.
-    openComplete_ = true;
-    throw;
   }
-  openComplete_ = true;
   if (!remembered.empty()) {
     // Find the record with the remembered unique-key values.
     TKeyBuffer& key = keys_[kSearchKey];
     PrepareKey(kSearchKey, UniqueFieldNames);
     int pos = 1;
     for (size_t i = 0; i < key.Fields.size(); ++i)
-      TextToValue(*cursor_, key.Data, rtl::Utf8ToAnsi(ExtractTabItem(remembered, pos)), *key.Fields[i]);
-    current_ = FindKey(*cursor_, view_, key.Data, key.Fields, key.KeyCount, 0, false);
+      TextToValue(*cursor_, key.Data(), rtl::Utf8ToAnsi(ExtractTabItem(remembered, pos)), *key.Fields[i]);
+    current_ = FindKey(*cursor_, view_.Rows(), key.Data(), key.Fields, key.KeyCount, 0, false);
   }
   Fire(AfterScroll);
 }

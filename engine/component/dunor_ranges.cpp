@@ -73,7 +73,7 @@ void TDunorDataset::FillKey(int k, const std::string& text) {
   for (TDunorField* f : key.Fields) {
     if (pos > static_cast<int>(ansi.size())) break;
     const std::string value = ExtractTabItem(ansi, pos);
-    if (!value.empty()) TextToValue(*cursor_, key.Data, value, *f);
+    if (!value.empty()) TextToValue(*cursor_, key.Data(), value, *f);
     ++taken;
   }
   key.KeyCount = taken;
@@ -82,8 +82,8 @@ void TDunorDataset::FillKey(int k, const std::string& text) {
 bool TDunorDataset::InRange(const TDunorRecord* e) const {
   const TKeyBuffer& start = keys_[kRangeStart];
   const TKeyBuffer& end = keys_[kRangeEnd];
-  return CompareRecords(*cursor_, e->Values, start.Data, start.Fields, start.KeyCount) >= 0 &&
-         CompareRecords(*cursor_, e->Values, end.Data, end.Fields, end.KeyCount) <= 0;
+  return CompareRecords(*cursor_, e->Values, start.Data(), start.Fields, start.KeyCount) >= 0 &&
+         CompareRecords(*cursor_, e->Values, end.Data(), end.Fields, end.KeyCount) <= 0;
 }
 
 void TDunorDataset::SetRange(const std::string& startText, const std::string& endText) {
@@ -159,7 +159,7 @@ void TDunorDataset::ReRange() {
 
 int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
   CheckBrowseMode();
-  if (view_.empty() || keyFields.empty() || keyValues.IsNull() ||
+  if (view_.Empty() || keyFields.empty() || keyValues.IsNull() ||
       (keyValues.kind == TVariant::vArray && keyValues.items.empty()))
     return -1;
   PrepareKey(kSearchKey, keyFields);
@@ -181,8 +181,9 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
       texts.push_back(ci ? rtl::AnsiUpperCase(text) : text);
     }
     TFilterStateGuard filtering(*this);
-    for (size_t row = 0; row < view_.size(); ++row) {
-      FilterRecord = view_[row];
+    const std::vector<TDunorRecord*>& rows = view_.Rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+      FilterRecord = rows[row];
       bool match = true;
       for (size_t i = 0; i < key.FieldObjects.size() && match; ++i) {
         const TField& f = *key.FieldObjects[i];
@@ -218,14 +219,14 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
   for (size_t i = 0; i < count; ++i) {
     const TVariant& v = valueFor(i);
     const std::string text = rtl::Utf8ToAnsi(v.Text());
-    if (!v.IsNull() && !text.empty()) TextToValue(*cursor_, key.Data, text, *key.Fields[i]);
+    if (!v.IsNull() && !text.empty()) TextToValue(*cursor_, key.Data(), text, *key.Fields[i]);
   }
   std::string wanted = rtl::AnsiUpperCase(rtl::Utf8ToAnsi(keyFields));
   std::string index = rtl::AnsiUpperCase(rtl::Utf8ToAnsi(indexFieldNames_));
   const bool prefix = index.compare(0, wanted.size(), wanted) == 0 &&
                       (index.size() == wanted.size() || index[wanted.size()] == ';');
   const bool binary = prefix && sorted_ && !(sortOptions_ & vsoCaseInsensitive);
-  return FindKey(*cursor_, view_, key.Data, key.Fields, key.KeyCount, 0, binary, sortOptions_ & vsoDescendSort);
+  return FindKey(*cursor_, view_.Rows(), key.Data(), key.Fields, key.KeyCount, 0, binary, sortOptions_ & vsoDescendSort);
 }
 
 bool TDunorDataset::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
@@ -245,7 +246,7 @@ TVariant TDunorDataset::Lookup(const std::string& keyFields, const TVariant& key
   const int at = Search(keyFields, keyValues, 0);
   current_ = remembered;
   if (at < 0) return {};
-  TDunorRecord* found = view_[static_cast<size_t>(at)];
+  TDunorRecord* found = view_.At(at);
   std::vector<TField*> results;
   for (const std::string& name : SplitFieldNames(resultFields)) results.push_back(FieldByName(name));
   std::vector<TVariant> values;
@@ -269,7 +270,7 @@ TDunorBlobStream::TDunorBlobStream(TField* field, TBlobStreamMode mode)
   if (!dataSet_ || !dataSet_->Active()) field->DataSet()->DatabaseError(DBConst::SDataSetClosed);
   if (dataSet_->RecordCount() == 0 && dataSet_->State() != dsInsert) return;
   if (mode != bmRead) {
-    if (field->ReadOnly) dataSet_->DatabaseError(FormatMessage(DunorConst::SFieldReadOnly, field->DisplayName().c_str()));
+    if (field->ReadOnly) dataSet_->DatabaseError(DunorConst::FieldReadOnly(field->DisplayName()));
     if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert) dataSet_->DatabaseError(DunorConst::SNotEditMode);
   }
   if (mode == bmWrite) {
@@ -281,6 +282,7 @@ TDunorBlobStream::TDunorBlobStream(TField* field, TBlobStreamMode mode)
     Write(v.Text.data(), static_cast<int64_t>(v.Text.size()));
     SetPosition(0);
   }
+  modified_ = false;  // loading the content is no change of it
 }
 
 TDunorBlobStream::~TDunorBlobStream() {

@@ -50,9 +50,6 @@ void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsSt
   };
   if (OnCallback) fresh->OnProgress = [this](int percent) { OnCallback(*this, percent); };
   fresh->PartialOpen = PartialOpen;
-  view_.clear();
-  current_ = -1;
-  activeEntry_ = nullptr;
 
   std::string error;
   bool ok;
@@ -69,6 +66,11 @@ void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsSt
     ok = fresh->ReadTable(stream, error);
   }
   if (!ok) DatabaseError(DunorConst::SErrorOpeningTable + error);
+  // The buffers and the view refer to the table that goes now.
+  ReleaseBuffers();
+  view_.Clear();
+  current_ = -1;
+  activeEntry_ = nullptr;
   ownedCursor_ = std::move(fresh);
   cursor_ = ownedCursor_.get();
   if (!error.empty() && PartialOpen && OnPartialOpenMessage) OnPartialOpenMessage(error);
@@ -155,25 +157,21 @@ void TDunorTable::SetPassword(const std::string& utf8) {
 
 void TDunorTable::BuildEmptyTable() {
   if (FieldDefs.Count() == 0) DatabaseError(DunorConst::SNoFieldDefs);
-  std::string section;
+  std::vector<TDunorField> fields;
   for (const TFieldDef& d : FieldDefs.Items()) {
     TDunorField f;
     f.FieldName = rtl::Utf8ToAnsi(d.Name);
     f.FieldType = EngineType(d);
     f.Size = static_cast<uint16_t>(std::clamp(d.Size, 0, 65535));
-    std::replace(f.FieldName.begin(), f.FieldName.end(), ' ', '_');
-    section += "XXX." + f.FieldName + " " + TypeLetter(f.FieldType, f.Size);
-    if (f.FieldType == dtString) section += std::to_string(f.Size);
-    section += '\x12';
+    fields.push_back(std::move(f));
   }
-  section += '\x14';
+  // The image of the empty table comes from the writer, and is read back as
+  // any other: the names reach the fields as a file would give them.
+  TDunorCursor empty;
+  empty.DefineFields(std::move(fields));
   rtl::TMemoryStream image;
-  image.WriteValue<int32_t>(static_cast<int32_t>(17 + section.size()));
-  image.WriteValue<uint8_t>('S');
-  image.WriteValue<int32_t>(0);
-  image.WriteValue<int32_t>(FieldDefs.Count());
-  image.WriteValue<int32_t>(static_cast<int32_t>(section.size()));
-  image.Write(section.data(), static_cast<int64_t>(section.size()));
+  std::string error;
+  if (empty.WriteTable(image, error) < 0) DatabaseError(error);
   LoadFromStream(image, false);
 }
 
@@ -186,10 +184,10 @@ void TDunorTable::LoadData() {
       const std::string name = FullTableName();
       struct stat st {};
       if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        DatabaseError(FormatMessage(DunorConst::SErrorOpeningFile, name.c_str()));
+        DatabaseError(DunorConst::ErrorOpeningFile(name));
       rtl::TMemoryStream stream;
       if (!stream.LoadFromFile(name))
-        DatabaseError(FormatMessage(DunorConst::SErrorOpeningFile, name.c_str()) + ": " + std::strerror(errno));
+        DatabaseError(DunorConst::ErrorOpeningFile(name) + ": " + std::strerror(errno));
       LoadFromStream(stream, false);
       break;
     }
@@ -218,6 +216,7 @@ void TDunorTable::InternalClose() {
 
 void TDunorTable::FreeData() {
   if (!cloneSource_) {
+    ReleaseBuffers();
     ownedCursor_.reset();
     cursor_ = nullptr;
   }

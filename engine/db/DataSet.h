@@ -1,6 +1,6 @@
 // Our dataset framework: states, navigation, editing flow, events and data
 // links around hooks that a concrete dataset implements. It holds one active
-// row; grids read other rows through the concrete dataset without moving.
+// row; grids read the other rows with RowValue, without moving.
 //
 //   table.Open();
 //   for (table.First(); !table.Eof(); table.Next()) use(table.FieldByName("name")->AsString());
@@ -77,6 +77,11 @@ class TDataSet {
   bool Bof() const { return bof_; }
   bool IsEmpty() const { return Active() && RecordCount() == 0; }
   virtual int RecordCount() const = 0;
+  // The value of `field` in row `row` of the view (0-based: the record with
+  // RecNo row + 1) as stored, without moving the current record: an
+  // unposted edit shows only through the field itself. Null outside the
+  // view and for calculated fields.
+  virtual TFieldValue RowValue(int row, const TField& field) const = 0;
   int RecNo() const;
   void SetRecNo(int value);
   TBookmark GetBookmark() const;

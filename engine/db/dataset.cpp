@@ -72,7 +72,7 @@ TField* TDataSet::FindField(const std::string& name) const {
 
 TField* TDataSet::FieldByName(const std::string& name) const {
   TField* f = FindField(name);
-  if (!f) DatabaseError(FormatMessage(DBConst::SFieldNotFound, name.c_str()));
+  if (!f) DatabaseError(DBConst::FieldNotFound(name));
   return f;
 }
 
@@ -349,7 +349,13 @@ void TDataSet::AddRecord(const std::vector<TFieldValue>& values, bool append) {
 void TDataSet::Refresh() {
   CheckBrowseMode();
   Fire(BeforeRefresh);
-  InternalRefresh();
+  try {
+    InternalRefresh();
+  } catch (...) {
+    // Whatever the hook got to change, the rows shown follow it.
+    Resync();
+    throw;
+  }
   Resync();
   Fire(AfterRefresh);
 }

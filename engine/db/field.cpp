@@ -41,7 +41,7 @@ int64_t TField::AsLargeInt() const {
   if (IsStringType(type_) || type_ == ftMemo || type_ == ftFmtMemo) {
     int64_t n = 0;
     if (!rtl::TextToInt64(v.Text, n))
-      dataSet_->DatabaseError(FormatMessage(DBConst::SInvalidInteger, rtl::AnsiToUtf8(v.Text).c_str()));
+      dataSet_->DatabaseError(DBConst::InvalidInteger(rtl::AnsiToUtf8(v.Text)));
     return n;
   }
   return v.Int;
@@ -60,7 +60,7 @@ double TField::AsFloat() const {
   if (IsStringType(type_) || type_ == ftMemo || type_ == ftFmtMemo) {
     double d = 0;
     if (!rtl::TextToFloat(v.Text, d))
-      dataSet_->DatabaseError(FormatMessage(DBConst::SInvalidFloat, rtl::AnsiToUtf8(v.Text).c_str()));
+      dataSet_->DatabaseError(DBConst::InvalidFloat(rtl::AnsiToUtf8(v.Text)));
     return d;
   }
   return static_cast<double>(v.Int);
@@ -88,7 +88,7 @@ double TField::AsDateTime() const {
       double dt = 0;
       const std::string text = AsString();
       if (!rtl::TextToDateTime(rtl::Utf8ToAnsi(text), dt))
-        dataSet_->DatabaseError(FormatMessage(DBConst::SInvalidDateTime, text.c_str()));
+        dataSet_->DatabaseError(DBConst::InvalidDateTime(text));
       return dt;
     }
   }
@@ -163,33 +163,33 @@ void TField::SetAsString(const std::string& utf8) {
   if (type_ == ftString || type_ == ftMemo || type_ == ftFmtMemo) return SetValue(TFieldValue::OfText(ansi));
   if (type_ == ftBlob || type_ == ftGraphic) return SetValue(TFieldValue::OfText(utf8));
   if (ansi.empty()) return Clear();
-  auto fail = [&](const char* pattern) { dataSet_->DatabaseError(FormatMessage(pattern, utf8.c_str())); };
+  auto fail = [&](std::string (*message)(std::string_view)) { dataSet_->DatabaseError(message(utf8)); };
   switch (type_) {
     case ftFloat: case ftCurrency: {
       double d = 0;
-      if (!rtl::TextToFloat(ansi, d)) fail(DBConst::SInvalidFloat);
+      if (!rtl::TextToFloat(ansi, d)) fail(DBConst::InvalidFloat);
       return SetValue(TFieldValue::OfFloat(d));
     }
     case ftDate: {
       int32_t day = 0;
-      if (!rtl::TextToDate(ansi, day)) fail(DBConst::SInvalidDate);
+      if (!rtl::TextToDate(ansi, day)) fail(DBConst::InvalidDate);
       return SetValue(TFieldValue::OfInt(day));
     }
     case ftTime: {
       int32_t ms = 0;
-      if (!rtl::TextToTime(ansi, ms)) fail(DBConst::SInvalidTime);
+      if (!rtl::TextToTime(ansi, ms)) fail(DBConst::InvalidTime);
       return SetValue(TFieldValue::OfInt(ms));
     }
     case ftDateTime: {
       double dt = 0;
-      if (!rtl::TextToDateTime(ansi, dt)) fail(DBConst::SInvalidDateTime);
+      if (!rtl::TextToDateTime(ansi, dt)) fail(DBConst::InvalidDateTime);
       return SetValue(TFieldValue::OfFloat(dt));
     }
     case ftBoolean: {
       const std::string u = rtl::AnsiUpperCase(ansi);
       if (u == "TRUE" || u == "T" || u == "YES" || u == "Y" || u == "1") return SetValue(TFieldValue::OfInt(1));
       if (u == "FALSE" || u == "F" || u == "NO" || u == "N" || u == "0") return SetValue(TFieldValue::OfInt(0));
-      fail(DBConst::SInvalidBoolean);
+      fail(DBConst::InvalidBoolean);
       return;
     }
     default: {
@@ -199,7 +199,7 @@ void TField::SetAsString(const std::string& utf8) {
                         : type_ == ftSmallint ? ok && n >= INT16_MIN && n <= INT16_MAX
                         : type_ == ftWord ? ok && n >= 0 && n <= UINT16_MAX
                                           : ok && n >= INT32_MIN && n <= INT32_MAX;
-      if (!fits) fail(DBConst::SInvalidInteger);
+      if (!fits) fail(DBConst::InvalidInteger);
       return SetValue(TFieldValue::OfInt(n));
     }
   }

@@ -22,7 +22,7 @@
 #include <vector>
 
 // The general error raised while compiling a pattern. The text is one of
-// DunorConst::SInvalidMask (formatted) or DunorConst::SRangeCheckError.
+// DunorConst::InvalidMask or DunorConst::SRangeCheckError.
 class EMaskError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -42,7 +42,7 @@ class TDunorMask {
   static constexpr int kMaxItems = 129;  // the end entry included
 
   // Compiles `pattern`. Throws EMaskError with SRangeCheckError when it would
-  // need more than kMaxItems entries (checked first), or with SInvalidMask
+  // need more than kMaxItems entries (checked first), or with InvalidMask
   // (the whole pattern, and the 1-based position of the character whose entry
   // would carry the 31st star group; length + 1 for the end entry) when it
   // holds more than kMaxStarGroups star groups.

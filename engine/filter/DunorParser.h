@@ -125,8 +125,8 @@ class TDunorParser {
 
   // Appends the tokens of `text` to Tokens. Use a fresh parser per text.
   // Throws EParserError: SUnmatchedQuote, SInvalidWordSymbol,
-  // SInvalidIdentifier, SUnsupportedFunction, SAggregateSymbol,
-  // SUnmatchedParentheses.
+  // InvalidIdentifier, UnsupportedFunction, AggregateSymbol,
+  // SUnmatchedParentheses (DunorConst).
   void Tokenize(std::string_view text);
 
   // Reads Tokens from index `start` and appends one condition per complete

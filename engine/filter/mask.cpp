@@ -34,8 +34,7 @@ TDunorMask::TDunorMask(std::string_view pattern) {
     item.AfterStar = pending;
     pending = false;
     if (item.AfterStar && ++groups > kMaxStarGroups) {
-      throw EMaskError(FormatMessage(DunorConst::SInvalidMask, rtl::AnsiToUtf8(pattern).c_str(),
-                                     static_cast<int>(position)));
+      throw EMaskError(DunorConst::InvalidMask(rtl::AnsiToUtf8(pattern), static_cast<int>(position)));
     }
     Items_.push_back(item);
   };

@@ -101,7 +101,7 @@ void TDunorParser::Tokenize(std::string_view text) {
           ++pos;
         } else if (IsOperatorChar(c)) {
           if (aggregate && c != '.' && c != ')')
-            Fail(FormatMessage(DunorConst::SAggregateSymbol, std::string(1, static_cast<char>(c)).c_str()));
+            Fail(DunorConst::AggregateSymbol(std::string(1, static_cast<char>(c))));
           if ((c == '>' && next == '=') || (c == '<' && next == '=') || (c == '<' && next == '>') ||
               (c == '*' && next == '=')) {
             emit(std::string{static_cast<char>(c), static_cast<char>(next)}, ttCompare);
@@ -156,7 +156,7 @@ void TDunorParser::Tokenize(std::string_view text) {
             else if (token == "MIN") kind = ttMin;
             else if (token == "AVG") kind = ttAvg;
             else if (token == "COUNT") kind = ttCount;
-            else Fail(FormatMessage(DunorConst::SUnsupportedFunction, token.c_str()));
+            else Fail(DunorConst::UnsupportedFunction(token));
             emit(token, kind);
             aggregate = true;
             ++pos;  // the "(" belongs to the call: neither emitted nor counted
@@ -166,7 +166,7 @@ void TDunorParser::Tokenize(std::string_view text) {
         } else if (IsValidIdentifier(token)) {
           emit(token, ttIdentifier);
         } else {
-          Fail(FormatMessage(DunorConst::SInvalidIdentifier, token.c_str()));
+          Fail(DunorConst::InvalidIdentifier(token));
         }
         token.clear();
         state = kBetween;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include "rtl/poison.h"
+
 namespace rtl {
 
 namespace {
@@ -28,7 +30,10 @@ void* BigAlloc(size_t bytes) {
 }
 
 void BigFree(void* p, size_t bytes) {
-  if (p) ::munmap(p, RoundUp(bytes == 0 ? 1 : bytes));
+  if (!p) return;
+  // A later mapping at this address must not inherit a pool's poison.
+  Unpoison(p, RoundUp(bytes == 0 ? 1 : bytes));
+  ::munmap(p, RoundUp(bytes == 0 ? 1 : bytes));
 }
 
 }  // namespace rtl

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "rtl/big_alloc.h"
+#include "rtl/poison.h"
 
 namespace rtl {
 
@@ -30,11 +31,13 @@ TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
     other.size_ = other.capacity_ = 0;
     other.kind_ = Kind::kNone;
     other.pos_ = 0;
+    Changed();
   }
   return *this;
 }
 
 void TMemoryStream::Release() {
+  Unpoison(data_, capacity_);
   switch (kind_) {
     case Kind::kHeap: std::free(data_); break;
     case Kind::kBig: BigFree(data_, capacity_); break;
@@ -68,6 +71,12 @@ void TMemoryStream::Grow(size_t capacity) {
   capacity_ = capacity;
   kind_ = kind;
   pos_ = pos;
+  Poison(data_ + size_, capacity_ - size_);
+}
+
+void TMemoryStream::Resized(size_t oldSize) {
+  if (size_ > oldSize) Unpoison(data_ + oldSize, size_ - oldSize);
+  else Poison(data_ + size_, oldSize - size_);
 }
 
 void TMemoryStream::Reserve(int64_t capacity) {
@@ -77,7 +86,10 @@ void TMemoryStream::Reserve(int64_t capacity) {
 void TMemoryStream::SetSizeUninitialized(int64_t size) {
   const size_t n = static_cast<size_t>(std::max<int64_t>(size, 0));
   if (n > capacity_) Grow(std::max(n, capacity_ + capacity_ / 2));
+  const size_t old = size_;
   size_ = n;
+  Resized(old);
+  Changed();
 }
 
 void TMemoryStream::SetSize(int64_t size) {
@@ -103,11 +115,14 @@ void TMemoryStream::Write(const void* src, int64_t n) {
   const size_t end = static_cast<size_t>(pos_ + n);
   if (end > size_) {
     if (end > capacity_) Grow(std::max(end, capacity_ * 2));
-    if (static_cast<size_t>(pos_) > size_) std::memset(data_ + size_, 0, static_cast<size_t>(pos_) - size_);
+    const size_t old = size_;
     size_ = end;
+    Resized(old);
+    if (static_cast<size_t>(pos_) > old) std::memset(data_ + old, 0, static_cast<size_t>(pos_) - old);
   }
   std::memcpy(data_ + pos_, src, static_cast<size_t>(n));
   pos_ = static_cast<int64_t>(end);
+  Changed();
 }
 
 bool TMemoryStream::LoadFromFile(const std::string& path) {

@@ -22,7 +22,7 @@ class TMemoryStream {
  public:
   TMemoryStream() = default;
   explicit TMemoryStream(const std::vector<uint8_t>& bytes);
-  ~TMemoryStream() { Release(); }
+  virtual ~TMemoryStream() { Release(); }
   TMemoryStream(TMemoryStream&& other) noexcept { *this = std::move(other); }
   TMemoryStream& operator=(TMemoryStream&& other) noexcept;
   TMemoryStream(const TMemoryStream&) = delete;
@@ -40,7 +40,10 @@ class TMemoryStream {
   // New bytes are left as they are: for a writer that fills them at once.
   void SetSizeUninitialized(int64_t size);
   void Reserve(int64_t capacity);
-  void Clear() { Release(); }
+  void Clear() {
+    Release();
+    Changed();
+  }
 
   // Copies up to n bytes; returns how many.
   int64_t Read(void* dest, int64_t n);
@@ -55,10 +58,18 @@ class TMemoryStream {
   bool LoadFromFile(const std::string& path);
   std::vector<uint8_t> ToVector() const { return {data_, data_ + size_}; }
 
+ protected:
+  // Called after every change of the content through the stream's own
+  // members (Write, WriteValue, SetSize, Clear, assignment); bytes changed
+  // through Memory() go unnoticed.
+  virtual void Changed() {}
+
  private:
   enum class Kind : uint8_t { kNone, kHeap, kBig };
   void Release();
   void Grow(size_t capacity);
+  // Keeps the bytes past the end poisoned (rtl/poison.h) after size_ changed.
+  void Resized(size_t oldSize);
 
   uint8_t* data_ = nullptr;
   size_t size_ = 0;

@@ -65,9 +65,41 @@ struct TDunorRecord {
 enum TDunorSaveOption : uint8_t { savAutoBackup = 1, savSlowMode = 2, savSortOnIndex = 4 };
 using TDunorSaveOptions = uint8_t;
 
-// Slot width of a type, and its letter in a field description.
+class TDunorCursor;
+
+// A record buffer the caller owns: RecordSize() zero bytes laid out as the
+// table's records, whose String and BLOB values live in the table's heap.
+// It gives the buffer and its values back when it goes, so the table must
+// outlive it. Move-only; an empty handle holds nothing.
+//
+//   RecordBuffer buf = table.AllocRecordBuffer();
+//   table.SetString(buf.Data(), *table.Fields(1), "Tea");
+//   table.PostRecord(buf.Data(), nullptr, error);   // the table copies it
+class RecordBuffer {
+ public:
+  RecordBuffer() = default;
+  RecordBuffer(RecordBuffer&& other) noexcept : table_(other.table_), data_(other.data_) { other.data_ = nullptr; }
+  RecordBuffer& operator=(RecordBuffer&& other) noexcept;
+  RecordBuffer(const RecordBuffer&) = delete;
+  RecordBuffer& operator=(const RecordBuffer&) = delete;
+  ~RecordBuffer() { Reset(); }
+
+  uint8_t* Data() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+  // Gives the buffer and its values back now.
+  void Reset();
+
+ private:
+  friend class TDunorCursor;
+  RecordBuffer(TDunorCursor* table, uint8_t* data) : table_(table), data_(data) {}
+
+  TDunorCursor* table_ = nullptr;
+  uint8_t* data_ = nullptr;
+};
+
+// Slot width of a type; whether its fields start right-aligned.
 uint16_t SlotWidth(uint8_t type, uint16_t size);
-char TypeLetter(uint8_t type, uint16_t size);
+bool StartsRightAligned(uint8_t type);
 
 class TDunorCursor {
  public:
@@ -108,10 +140,10 @@ class TDunorCursor {
   void CommitAll();
 
   // --- record buffers and values
-  // A zero-filled buffer owned by the caller; give it back with FreeRecordBuffer.
-  uint8_t* AllocRecordBuffer() const;
+  RecordBuffer AllocRecordBuffer() { return RecordBuffer(this, NewBuffer()); }
+  // Releases the String and BLOB values the buffer refers to and nulls its
+  // references; the buffer itself stays.
   void FreeValues(uint8_t* buffer);
-  void FreeRecordBuffer(uint8_t*& buffer);
   void CopyValues(const uint8_t* source, uint8_t* dest);
 
   // A String or Memo-kind value as bytes (code page 1251); empty for null.
@@ -160,9 +192,9 @@ class TDunorCursor {
   bool ParseFieldSection(std::string& error);
   bool ReadRecord(rtl::TMemoryStream& stream, std::string& error);
   void BuildFieldSection();
-  // Checks everything the writer must refuse; `tableName` names the table in messages.
-  bool CheckWritable(std::string_view tableName, std::string& error) const;
-  // The part of that check that does not look at records: names, notes.
+  // What the writer refuses without looking at records: names, annotations
+  // and sizes its reader would misread, over-long notes. `tableName` names
+  // the table in the message. Records are checked while the image is built.
   bool CheckStructure(std::string_view tableName, std::string& error) const;
 
   // --- order (DunorOrder.h)
@@ -189,12 +221,22 @@ class TDunorCursor {
   // A String value in the heap: 16-bit length, the characters, a zero byte.
   static constexpr size_t kStringHeader = 2;
   TValueHeap::Handle NewString(std::string_view text);
+  // Zero-filled record buffers owned by the entries (OldValues) and by
+  // RecordBuffer handles: FreeValues, then the buffer, then the reference nulled.
+  friend class RecordBuffer;
+  uint8_t* NewBuffer() const;
+  void FreeRecordBuffer(uint8_t*& buffer);
+  // The image, once CheckStructure passed; refuses records the reader would.
   int64_t WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error);
+  // The first record written would start with the byte that marks notes.
+  bool FirstCodeIsNotesMark() const;
   TDunorRecord* NewEntry();
   void ReleaseEntryBuffers(TDunorRecord* entry);  // state 4: buffers gone, notice sent
   void ReleaseEntry(TDunorRecord* entry);
   void ResetPools();
-  void ApplyParsedField(TDunorField field);
+  // Appends a descriptor at the end of the record, deriving its slot width
+  // and alignment; sizes are kept for the string types only.
+  void AddField(TDunorField field);
 
   std::vector<std::unique_ptr<TDunorField>> fields_;
   std::vector<TDunorRecord*> records_;
@@ -208,5 +250,4 @@ class TDunorCursor {
   size_t blockChunkCap_ = 0;
   std::vector<TDunorRecord*> freeBlocks_;
   size_t liveBlocks_ = 0;
-  mutable size_t liveCallerBuffers_ = 0;
 };

@@ -66,7 +66,7 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
                      ".XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) {
-    error = FormatMessage(DunorConst::SCannotCreateFile, fileName.c_str(), std::strerror(errno));
+    error = DunorConst::CannotCreateFile(fileName, std::strerror(errno));
     return false;
   }
   struct stat old {};
@@ -85,7 +85,7 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
   if (!err && ::rename(tmpl.c_str(), fileName.c_str()) != 0) err = errno;
   if (err) {
     ::unlink(tmpl.c_str());
-    error = FormatMessage(DunorConst::SCannotWriteFile, fileName.c_str(), std::strerror(err));
+    error = DunorConst::CannotWriteFile(fileName, std::strerror(err));
     return false;
   }
   // Make the rename itself durable.

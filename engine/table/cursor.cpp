@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 
 #include "DunorConst.h"
@@ -11,24 +10,12 @@
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
+#include "rtl/poison.h"
 
 const char* const DunorTypeNames[kDunorTypeCount] = {
     "Unknown", "SmallInt", "Integer", "Int64",   "Boolean", "Double", "Currency", "Date",    "Time",
     "DateTime", "AutoInc", "SmallStr", "String", "BLOB",    "Memo",   "FmtMemo",  "Graphic",
 };
-
-std::string FormatMessage(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, pattern, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, pattern, args);
-  va_end(args);
-  return out;
-}
 
 uint16_t SlotWidth(uint8_t type, uint16_t size) {
   switch (type) {
@@ -41,8 +28,14 @@ uint16_t SlotWidth(uint8_t type, uint16_t size) {
   }
 }
 
-namespace {
+bool StartsRightAligned(uint8_t type) {
+  switch (type) {
+    case dtSmallInt: case dtInteger: case dtInt64: case dtDouble: case dtCurrency: case dtAutoInc: return true;
+    default: return false;
+  }
+}
 
+namespace {
 
 constexpr size_t kEntriesPerChunk = 4096;
 
@@ -79,6 +72,7 @@ TDunorRecord* TDunorCursor::NewEntry() {
       size_t count = std::max(kEntriesPerChunk, liveBlocks_ / 4);
       size_t bytes = count * blockSize_;
       auto* chunk = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
+      rtl::Poison(chunk, bytes);  // blocks are unpoisoned as they are handed out
       blockChunks_.emplace_back(chunk, bytes);
       blockChunkUsed_ = 0;
       blockChunkCap_ = count;
@@ -86,6 +80,8 @@ TDunorRecord* TDunorCursor::NewEntry() {
     e = reinterpret_cast<TDunorRecord*>(blockChunks_.back().first + blockChunkUsed_++ * blockSize_);
   }
   ++liveBlocks_;
+  // The entry and its values; the block's padding stays out of bounds.
+  rtl::Unpoison(e, sizeof(TDunorRecord) + static_cast<size_t>(recordSize_));
   new (e) TDunorRecord();
   e->Values = reinterpret_cast<uint8_t*>(e) + sizeof(TDunorRecord);
   std::memset(e->Values, 0, static_cast<size_t>(recordSize_));
@@ -95,7 +91,10 @@ TDunorRecord* TDunorCursor::NewEntry() {
 void TDunorCursor::ReleaseEntryBuffers(TDunorRecord* e) {
   e->State = rsRemoved;
   FreeRecordBuffer(e->OldValues);
-  if (e->Values) FreeValues(e->Values);
+  if (e->Values) {
+    FreeValues(e->Values);
+    rtl::Poison(e->Values, static_cast<size_t>(recordSize_));  // the entry stays, its values are gone
+  }
   e->Values = nullptr;
   if (OnDestroyRecordData) OnDestroyRecordData(&e->Data);
   e->Data = nullptr;
@@ -107,10 +106,12 @@ void TDunorCursor::ReleaseEntry(TDunorRecord* e) {
   e->Values = nullptr;
   --liveBlocks_;
   freeBlocks_.push_back(e);
+  rtl::Poison(e, blockSize_);
 }
 
 void TDunorCursor::ResetPools() {
   for (auto [chunk, bytes] : blockChunks_) {
+    rtl::Unpoison(chunk, bytes);
     if (bytes >= rtl::kBigAllocThreshold) rtl::BigFree(chunk, bytes);
     else delete[] chunk;
   }
@@ -122,9 +123,11 @@ void TDunorCursor::ResetPools() {
 }
 
 void TDunorCursor::Clear(bool full) {
+  // The blocks themselves go with the pools below.
   for (size_t i = records_.size(); i-- > 0;) {
     TDunorRecord* e = records_[i];
-    ReleaseEntry(e);
+    FreeRecordBuffer(e->OldValues);
+    if (e->Values) FreeValues(e->Values);
     if (OnDestroyRecordData) OnDestroyRecordData(&e->Data);
   }
   std::vector<TDunorRecord*>().swap(records_);
@@ -153,7 +156,10 @@ TDunorField* TDunorCursor::FieldByName(std::string_view name) const {
   return nullptr;
 }
 
-void TDunorCursor::ApplyParsedField(TDunorField f) {
+void TDunorCursor::AddField(TDunorField f) {
+  if (f.FieldType != dtSmallStr && f.FieldType != dtString) f.Size = 0;
+  f.DataSize = SlotWidth(f.FieldType, f.Size);
+  f.Alignment = StartsRightAligned(f.FieldType) ? 1 : 0;
   f.Offset = recordSize_;
   recordSize_ += f.DataSize;
   if (f.FieldType == dtAutoInc && AutoIncFieldName.empty()) AutoIncFieldName = f.FieldName;
@@ -162,18 +168,7 @@ void TDunorCursor::ApplyParsedField(TDunorField f) {
 
 void TDunorCursor::DefineFields(std::vector<TDunorField> fields) {
   Clear(true);
-  for (auto& f : fields) {
-    f.DataSize = SlotWidth(f.FieldType, f.Size);
-    if (f.FieldType != dtSmallStr && f.FieldType != dtString) f.Size = 0;
-    switch (f.FieldType) {
-      case dtAutoInc: case dtCurrency: case dtInt64: case dtDouble: case dtInteger: case dtSmallInt:
-        f.Alignment = 1;
-        break;
-      default:
-        f.Alignment = 0;
-    }
-    ApplyParsedField(std::move(f));
-  }
+  for (auto& f : fields) AddField(std::move(f));
   DeclaredFieldCount = FieldCount();
   BuildFieldSection();
 }
@@ -221,7 +216,7 @@ bool TDunorCursor::PostRecord(const uint8_t* values, TDunorRecord* entry, std::s
 bool TDunorCursor::BeginEdit(TDunorRecord* entry) {
   if (!entry || entry->State == rsDeleted || entry->State == rsRemoved) return false;
   if (entry->OldValues) return true;
-  entry->OldValues = AllocRecordBuffer();
+  entry->OldValues = NewBuffer();
   CopyValues(entry->Values, entry->OldValues);
   return true;
 }
@@ -241,7 +236,6 @@ void TDunorCursor::RevertRecord(TDunorRecord* entry) {
     FreeValues(entry->Values);
     std::memcpy(entry->Values, entry->OldValues, static_cast<size_t>(recordSize_));
     delete[] entry->OldValues;
-    --liveCallerBuffers_;
     entry->OldValues = nullptr;
   }
   entry->State = rsUnchanged;
@@ -267,9 +261,20 @@ void TDunorCursor::CommitAll() {
 
 // --- buffers and values -------------------------------------------------
 
-uint8_t* TDunorCursor::AllocRecordBuffer() const {
-  ++liveCallerBuffers_;
-  return new uint8_t[static_cast<size_t>(std::max(recordSize_, 1))]();
+uint8_t* TDunorCursor::NewBuffer() const { return new uint8_t[static_cast<size_t>(std::max(recordSize_, 1))](); }
+
+RecordBuffer& RecordBuffer::operator=(RecordBuffer&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    table_ = other.table_;
+    data_ = other.data_;
+    other.data_ = nullptr;
+  }
+  return *this;
+}
+
+void RecordBuffer::Reset() {
+  if (data_) table_->FreeRecordBuffer(data_);
 }
 
 void TDunorCursor::FreeValues(uint8_t* buffer) {
@@ -282,7 +287,6 @@ void TDunorCursor::FreeRecordBuffer(uint8_t*& buffer) {
   if (!buffer) return;
   FreeValues(buffer);
   delete[] buffer;
-  --liveCallerBuffers_;
   buffer = nullptr;
 }
 

@@ -1,4 +1,5 @@
-// The table image: the byte layout shared by the reader and the writer.
+// The table image: the byte layout shared by the reader, the writer and
+// everything else that needs to know a letter or a separator.
 //
 //   offset  width  content
 //   0       4      total image length (written last; ignored by the reader)
@@ -23,11 +24,56 @@
 #include <string>
 #include <string_view>
 
+#include "table/DunorCursor.h"
+
 namespace table_image {
 
-inline constexpr uint8_t kDescEnd = 18;
-inline constexpr uint8_t kSectionEnd = 20;
+// --- header
+inline constexpr uint8_t kPlainKind = 'S';
+inline constexpr uint8_t kProtectedKind = 'P';
+inline constexpr uint8_t kErrorKind = 'E';  // read, never written
 inline constexpr int32_t kMaxSectionLength = 100000;
+
+// --- field-description section
+//   qualifier '.' name ' ' letter [size] ['~' default '~' extra] kDescEnd
+inline constexpr char kQualifierEnd = '.';
+inline constexpr char kNameEnd = ' ';
+inline constexpr char kAnnotationMark = '~';
+inline constexpr char kDescEnd = 18;
+inline constexpr char kSectionEnd = 20;
+// A String's size when its letter ends the descriptor, and the size an
+// Unknown field is written with.
+inline constexpr uint16_t kDefaultStringSize = 100;
+
+// The letter a field of this type and size is written with: each type has
+// its own, Unknown writes a String's; a SmallStr's letter is its size, '0'
+// to '9', then 'A' (10) upwards.
+char TypeLetter(uint8_t type, uint16_t size);
+// What a letter stands for; false for a character below '0'. Any character
+// that is no other type's letter is a SmallStr of the size it encodes.
+bool DecodeTypeLetter(char letter, uint8_t& type, uint16_t& size);
+
+// One descriptor's text, without its kDescEnd. Blanks in the name become '_'.
+std::string DescriptorText(const TDunorField& field);
+// Reads one descriptor's text (without its kDescEnd) into the field's
+// qualifier, name, type, size and annotations; false when it is malformed.
+bool ParseDescriptor(std::string_view text, TDunorField& field);
+// Why a field's descriptor would not read back as written.
+enum class DescriptorFault : uint8_t {
+  kNone,
+  kSeparator,     // a name, qualifier or default holding '~' or kDescEnd, an extra text holding kDescEnd
+  kQualifier,     // a qualifier holding kQualifierEnd or kNameEnd
+  kNoTypeLetter,  // a SmallStr size whose letter is another type's, or beyond the last byte
+};
+DescriptorFault CheckDescriptor(const TDunorField& field);
+
+// --- notes
+// Starts the notes block; a first record whose first length code is this
+// byte needs a notes block before it, even an empty one.
+inline constexpr uint8_t kNotesMark = '*';
+inline constexpr size_t kMaxNotesLength = 32767;
+
+// --- records
 inline constexpr int32_t kMaxStringLength = 8191;
 inline constexpr int64_t kMaxBlobLength = (int64_t{1} << 30) - 1;
 

@@ -21,79 +21,18 @@ bool TDunorCursor::ParseFieldSection(std::string& error) {
   size_t pos = 0;
   for (int32_t round = 0; round < DeclaredFieldCount; ++round) {
     if (pos >= section.size()) break;
-    size_t end = section.find(static_cast<char>(kDescEnd), pos);
+    size_t end = section.find(kDescEnd, pos);
     if (end == std::string_view::npos || end == pos) {
       error = DunorConst::SFieldSectionError;
       return false;
     }
-    std::string_view d = section.substr(pos, end - pos);
-    pos = end + 1;
-
     TDunorField f;
-    size_t blank = d.find(' ');
-    std::string_view head;
-    char letter;
-    size_t letterPos;
-    if (blank == std::string_view::npos) {
-      letterPos = 0;
-    } else {
-      if (blank + 1 >= d.size()) { error = DunorConst::SBufferCorruption; return false; }
-      head = d.substr(0, blank);
-      letterPos = blank + 1;
+    if (!ParseDescriptor(section.substr(pos, end - pos), f)) {
+      error = DunorConst::SBufferCorruption;
+      return false;
     }
-    letter = d[letterPos];
-    if (size_t dot = head.find('.'); dot != std::string_view::npos) {
-      f.Qualifier = std::string(head.substr(0, dot));
-      f.FieldName = std::string(head.substr(dot + 1));
-    } else {
-      f.Qualifier = "XXX";
-      f.FieldName = std::string(head);
-    }
-    size_t tilde = d.find('~');
-    if (tilde != std::string_view::npos) {
-      std::string_view r = d.substr(tilde + 1);
-      if (size_t t2 = r.find('~'); t2 != std::string_view::npos) {
-        f.DefaultValue = std::string(r.substr(0, t2));
-        f.Extra = std::string(r.substr(t2 + 1));
-      } else {
-        f.Extra = std::string(r);
-      }
-    }
-    static const struct { char letter; uint8_t type; } kLetters[] = {
-        {'l', dtSmallInt}, {'i', dtInteger}, {'e', dtInt64}, {'b', dtBoolean}, {'f', dtDouble},
-        {'c', dtCurrency}, {'d', dtDate},    {'v', dtTime},  {'t', dtDateTime}, {'a', dtAutoInc},
-        {'s', dtString},   {'o', dtBLOB},    {'m', dtMemo},  {'r', dtFmtMemo},  {'g', dtGraphic},
-    };
-    const auto* known = std::find_if(std::begin(kLetters), std::end(kLetters), [&](auto& k) { return k.letter == letter; });
-    if (known != std::end(kLetters)) {
-      f.FieldType = known->type;
-      if (f.FieldType == dtString) {
-        if (letterPos + 1 == d.size()) {
-          f.Size = 100;
-        } else {
-          std::string_view digits = d.substr(letterPos + 1, (tilde == std::string_view::npos ? d.size() : tilde) - letterPos - 1);
-          int64_t value = 0;
-          bool ok = !digits.empty() && digits.size() <= 6;
-          for (char c : digits) {
-            if (c < '0' || c > '9') { ok = false; break; }
-            value = value * 10 + (c - '0');
-          }
-          if (!ok || value > 65535) { error = DunorConst::SBufferCorruption; return false; }
-          f.Size = static_cast<uint16_t>(value);
-        }
-      }
-      f.DataSize = SlotWidth(f.FieldType, f.Size);
-      f.Alignment = std::string_view("acefil").find(letter) != std::string_view::npos ? 1 : 0;
-    } else {
-      auto c = static_cast<unsigned char>(letter);
-      if (c < 48) { error = DunorConst::SBufferCorruption; return false; }
-      f.FieldType = dtSmallStr;
-      // Sizes above 35 come only from foreign writers; the slot still fits.
-      f.Size = static_cast<uint16_t>(c <= '9' ? c - 48 : c - 55);
-      f.DataSize = static_cast<uint16_t>(f.Size + 1);
-      f.Alignment = 0;
-    }
-    ApplyParsedField(std::move(f));
+    pos = end + 1;
+    AddField(std::move(f));
   }
   return true;
 }
@@ -105,15 +44,15 @@ bool TDunorCursor::ReadHeader(rtl::TMemoryStream& s, std::string& error, int32_t
   try {
     s.ReadValue<int32_t>();
     uint8_t kind = s.ReadValue<uint8_t>();
-    if (kind == 'E') {
+    if (kind == kErrorKind) {
       std::string text(reinterpret_cast<const char*>(s.Memory() + s.Position()), static_cast<size_t>(s.Remaining()));
       error = text.substr(0, text.find('\0'));
       s.SetPosition(s.Size());
       return false;
     }
-    if (kind == 'P') {
+    if (kind == kProtectedKind) {
       Protected = true;
-    } else if (kind != 'S') {
+    } else if (kind != kPlainKind) {
       error = DunorConst::SBufferCorruption;
       return false;
     }
@@ -125,19 +64,25 @@ bool TDunorCursor::ReadHeader(rtl::TMemoryStream& s, std::string& error, int32_t
         return false;
       }
     }
-    recordCount = s.ReadValue<int32_t>();
-    DeclaredFieldCount = s.ReadValue<int32_t>();
-    int32_t length = s.ReadValue<int32_t>();
-    if (length < 0 || length >= kMaxSectionLength || recordCount < 0 || DeclaredFieldCount < 0) {
+    // Each count is checked as soon as it is read: a header cut short after
+    // a bad one must not leave it behind.
+    auto corrupt = [&] {
       error = DunorConst::SBufferCorruption;
       return false;
-    }
+    };
+    recordCount = s.ReadValue<int32_t>();
+    if (recordCount < 0) return corrupt();
+    DeclaredFieldCount = s.ReadValue<int32_t>();
+    if (DeclaredFieldCount < 0) return corrupt();
+    const int32_t length = s.ReadValue<int32_t>();
+    if (length < 0 || length >= kMaxSectionLength) return corrupt();
     FieldSection.resize(static_cast<size_t>(length));
     s.ReadBuffer(FieldSection.data(), length);
   } catch (const rtl::EReadError&) {
-    // A partial open goes on with what was read (the stream is exhausted).
+    // Without the whole header there is nothing to go on with, partial open
+    // or not.
     error = DunorConst::SBufferCorruption;
-    return PartialOpen;
+    return false;
   }
   if (ParseFieldSection(error)) return true;
   return PartialOpen && error == DunorConst::SBufferCorruption;
@@ -169,7 +114,7 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     const TDunorField& f = *fields_[k];
     const bool referenced = IsReferencedType(f.FieldType);
     if (referenced ? c != 4 : c > f.DataSize || (f.FieldType == dtSmallStr && c > f.Size))
-      return fail(FormatMessage(DunorConst::SWrongFieldLength, f.FieldName.c_str(), c, RecordCount() + 1));
+      return fail(DunorConst::WrongFieldLength(f.FieldName, c, RecordCount() + 1));
     if (end - p < c) return fail(DunorConst::SUnexpectedEnd);
     uint8_t* slot = e->Values + f.Offset;
     if (!referenced) {
@@ -181,8 +126,8 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     const int32_t n = Load<int32_t>(p);
     p += 4;
     if (f.FieldType == dtString ? (n < 0 || n > kMaxStringLength) : (n < 0 || n > kMaxBlobLength))
-      return fail(FormatMessage(f.FieldType == dtString ? DunorConst::SWrongStringLength : DunorConst::SWrongBlobLength,
-                                f.FieldName.c_str(), n, RecordCount() + 1));
+      return fail(f.FieldType == dtString ? DunorConst::WrongStringLength(f.FieldName, n, RecordCount() + 1)
+                                          : DunorConst::WrongBlobLength(f.FieldName, n, RecordCount() + 1));
     if (end - p < n) return fail(DunorConst::SUnexpectedEnd);
     const uint8_t* src = p;
     p += n;
@@ -226,7 +171,7 @@ bool TDunorCursor::ReadTable(rtl::TMemoryStream& s, std::string& error) {
     }
     const int64_t k = n == 0 ? 3 : DeclaredFieldCount;
     if (s.Remaining() >= k && s.Remaining() > 0) {
-      if (s.ReadValue<uint8_t>() == '*') {
+      if (s.ReadValue<uint8_t>() == kNotesMark) {
         int16_t len = s.ReadValue<int16_t>();
         if (len < 0) throw rtl::EReadError(DunorConst::SStreamReadError);
         std::string notes(static_cast<size_t>(len), '\0');
@@ -237,15 +182,17 @@ bool TDunorCursor::ReadTable(rtl::TMemoryStream& s, std::string& error) {
       }
     }
     // Every record takes at least its map, so the count cannot claim more
-    // than the bytes allow; and a table without fields has no records.
-    if (DeclaredFieldCount > 0)
+    // than the bytes allow. Without a field it knows, the reader cannot tell
+    // where a record's values end: such a table has no records.
+    const bool readable = DeclaredFieldCount > 0 && FieldCount() > 0;
+    if (readable)
       records_.reserve(static_cast<size_t>(std::min<int64_t>(n, s.Remaining() / DeclaredFieldCount)));
     else if (n > 0 && firstError.empty())
       firstError = DunorConst::SBufferCorruption;
     std::string recordError;
     int lastPercent = 0;
     int32_t read = 0;
-    while (DeclaredFieldCount > 0 && s.Remaining() >= DeclaredFieldCount && read < n) {
+    while (readable && s.Remaining() >= DeclaredFieldCount && read < n) {
       if (!ReadRecord(s, recordError)) break;
       ++read;
       if (OnProgress) {
@@ -254,7 +201,7 @@ bool TDunorCursor::ReadTable(rtl::TMemoryStream& s, std::string& error) {
       }
     }
     if (firstError.empty()) firstError = recordError;
-    if (firstError.empty() && read != n) firstError = FormatMessage(DunorConst::SRecordCountMismatch, read, n);
+    if (firstError.empty() && read != n) firstError = DunorConst::RecordCountMismatch(read, n);
   } catch (const rtl::EReadError&) {
     if (firstError.empty()) firstError = DunorConst::SStreamReadError;
   }

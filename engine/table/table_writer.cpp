@@ -16,113 +16,55 @@ using namespace table_image;
 
 namespace {
 
-bool HasSeparatorByte(std::string_view s) {
-  return s.find_first_of(std::string_view("~\x12\x14", 3)) != std::string_view::npos;
-}
-
 std::string TableLabel(std::string_view name) { return name.empty() ? std::string("(memory)") : std::string(name); }
 
 }  // namespace
 
-char TypeLetter(uint8_t type, uint16_t size) {
-  // Indexed by type code; SmallStr's letter is its size.
-  static const char kLetters[kDunorTypeCount + 1] = "sliebfcdvta?somrg";
-  if (type == dtSmallStr) return static_cast<char>(size <= 9 ? '0' + size : 'A' + size - 10);
-  return type < kDunorTypeCount ? kLetters[type] : 's';
-}
-
 void TDunorCursor::BuildFieldSection() {
   std::string s;
-  for (const auto& fp : fields_) {
-    const TDunorField& f = *fp;
-    s += f.Qualifier;
-    s += '.';
-    std::string name = f.FieldName;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    s += name;
-    s += ' ';
-    char letter = TypeLetter(f.FieldType, f.Size);
-    s += letter;
-    if (letter == 's') s += std::to_string(f.FieldType == dtUnknown ? 100 : f.Size);
-    if (!f.DefaultValue.empty() || !f.Extra.empty()) {
-      s += '~';
-      s += f.DefaultValue;
-      s += '~';
-      s += f.Extra;
-    }
-    s += static_cast<char>(kDescEnd);
-  }
-  s += static_cast<char>(kSectionEnd);
-  FieldSection = std::move(s);
+  for (const auto& f : fields_) s += DescriptorText(*f) + kDescEnd;
+  FieldSection = std::move(s) + kSectionEnd;
 }
 
 bool TDunorCursor::CheckStructure(std::string_view tableName, std::string& error) const {
   error.clear();
   const std::string table = TableLabel(tableName);
-  if (Notes.size() > 32767) {
-    error = FormatMessage(DunorConst::SNotesTooLong, static_cast<int>(Notes.size()));
+  if (Notes.size() > kMaxNotesLength) {
+    error = DunorConst::NotesTooLong(static_cast<int64_t>(Notes.size()));
     return false;
   }
   for (const auto& f : fields_) {
-    if (HasSeparatorByte(f->FieldName) || HasSeparatorByte(f->Qualifier) || HasSeparatorByte(f->DefaultValue) ||
-        HasSeparatorByte(f->Extra)) {
-      error = FormatMessage(DunorConst::SBadFieldText, table.c_str(), f->FieldName.c_str());
-      return false;
+    switch (CheckDescriptor(*f)) {
+      case DescriptorFault::kNone: continue;
+      case DescriptorFault::kSeparator: error = DunorConst::BadFieldText(table, f->FieldName); break;
+      case DescriptorFault::kQualifier: error = DunorConst::BadQualifier(table, f->FieldName); break;
+      case DescriptorFault::kNoTypeLetter: error = DunorConst::ShortStringSize(table, f->FieldName, f->Size); break;
     }
-    if (f->Qualifier.find('.') != std::string::npos) {
-      error = FormatMessage(DunorConst::SBadQualifier, table.c_str(), f->FieldName.c_str());
-      return false;
-    }
+    return false;
   }
   return true;
 }
 
-bool TDunorCursor::CheckWritable(std::string_view tableName, std::string& error) const {
-  if (!CheckStructure(tableName, error)) return false;
-  const std::string table = TableLabel(tableName);
-  const int n = std::min(DeclaredFieldCount, FieldCount());
-  int number = 0;
-  for (const TDunorRecord* e : records_) {
-    if (e->State == rsDeleted || e->State == rsRemoved) continue;
-    ++number;
-    if (n <= 0) {
-      error = FormatMessage(DunorConst::SRecordsWithoutFields, table.c_str());
-      return false;
-    }
-    for (int i = 0; i < n; ++i) {
-      const TDunorField& f = *fields_[i];
-      if (f.FieldType == dtString) {
-        size_t len = GetString(e->Values, f).size();
-        if (len > kMaxStringLength) {
-          error = FormatMessage(DunorConst::SStringTooLong, table.c_str(), f.FieldName.c_str(), number,
-                                static_cast<int>(len));
-          return false;
-        }
-      } else if (IsBlobType(f.FieldType)) {
-        int32_t len = Load<int32_t>(e->Values + f.Offset + 4);
-        if (!IsNullRef(e->Values, f) && len > kMaxBlobLength) {
-          error = FormatMessage(DunorConst::SBlobTooLong, table.c_str(), f.FieldName.c_str(), number,
-                                static_cast<long long>(len));
-          return false;
-        }
-      }
-    }
-  }
-  return true;
+bool TDunorCursor::FirstCodeIsNotesMark() const {
+  // Only a SmallStr's code can reach the mark's value.
+  if (DeclaredFieldCount <= 0 || fields_.empty() || fields_[0]->FieldType != dtSmallStr) return false;
+  for (const TDunorRecord* e : records_)
+    if (e->State != rsDeleted && e->State != rsRemoved) return GetString(e->Values, *fields_[0]).size() == kNotesMark;
+  return false;
 }
 
 int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error) {
+  if (!CheckStructure({}, error)) return -1;
   return WriteImage(stream, {}, error);
 }
 
 int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error) {
-  if (!CheckStructure(tableName, error)) return -1;
   const int64_t start = stream.Position();
   const int64_t estimate = EstimateImageSize();
   stream.Reserve(start + estimate + 64);
   Protected = !Password.empty();
   stream.WriteValue<int32_t>(0);
-  stream.WriteValue<uint8_t>(Protected ? 'P' : 'S');
+  stream.WriteValue<uint8_t>(Protected ? kProtectedKind : kPlainKind);
   std::string guid;
   if (Protected) {
     guid = FixedGuid.size() == 38 ? FixedGuid : rtl::NewGuidText();
@@ -140,7 +82,7 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   }
   // A header that declared more fields than its section described is
   // written with the fields we know: the reader refuses the other way round.
-  DeclaredFieldCount = std::min(DeclaredFieldCount, FieldCount());
+  DeclaredFieldCount = std::clamp(DeclaredFieldCount, 0, FieldCount());
   const int64_t countPos = stream.Position();
   stream.WriteValue<int32_t>(0);
   stream.WriteValue<int32_t>(DeclaredFieldCount);
@@ -148,8 +90,8 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   stream.WriteValue<int32_t>(static_cast<int32_t>(FieldSection.size()));
   stream.Write(FieldSection.data(), static_cast<int64_t>(FieldSection.size()));
   const int64_t dataStart = stream.Position();
-  if (!Notes.empty()) {
-    stream.WriteValue<uint8_t>('*');
+  if (!Notes.empty() || FirstCodeIsNotesMark()) {
+    stream.WriteValue<uint8_t>(kNotesMark);
     stream.WriteValue<int16_t>(static_cast<int16_t>(Notes.size()));
     stream.Write(Notes.data(), static_cast<int64_t>(Notes.size()));
   }
@@ -182,63 +124,60 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   };
   const std::string table = TableLabel(tableName);
   const int declared = DeclaredFieldCount;
-  const int known = declared;
   int32_t written = 0;
   int lastPercent = 0;
   const int64_t total = RecordCount();
   for (int64_t i = 0; i < total; ++i) {
     const TDunorRecord* e = records_[static_cast<size_t>(i)];
-    if (e->State != rsDeleted && e->State != rsRemoved) {
-      ++written;
-      if (declared <= 0) return refuse(FormatMessage(DunorConst::SRecordsWithoutFields, table.c_str()));
-      ensure(static_cast<size_t>(declared) + static_cast<size_t>(std::max(e->StoredSize, 0)));
-      const size_t mapPos = pos;
-      std::memset(base + pos, 0, static_cast<size_t>(declared));
-      pos += static_cast<size_t>(declared);
-      for (int k = 0; k < known; ++k) {
-        const TDunorField& f = *fields_[k];
-        const uint8_t* slot = e->Values + f.Offset;
-        uint8_t code = 0;
-        switch (f.FieldType) {
-          case dtSmallInt: case dtBoolean:
-            if (Load<int16_t>(slot)) { code = 2; put(slot, 2); }
-            break;
-          case dtInteger: case dtDate: case dtTime: case dtAutoInc:
-            if (Load<int32_t>(slot)) { code = 4; put(slot, 4); }
-            break;
-          case dtInt64:
-            if (Load<int64_t>(slot)) { code = 8; put(slot, 8); }
-            break;
-          case dtDouble: case dtCurrency: case dtDateTime:
-            if (Load<double>(slot) != 0.0) { code = 8; put(slot, 8); }
-            break;
-          case dtSmallStr: {
-            auto v = GetString(e->Values, f);
-            if (!v.empty()) { code = static_cast<uint8_t>(v.size()); put(v.data(), v.size()); }
-            break;
-          }
-          case dtString: case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: {
-            auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
-            if (f.FieldType == dtString && v.size() > static_cast<size_t>(kMaxStringLength))
-              return refuse(FormatMessage(DunorConst::SStringTooLong, table.c_str(), f.FieldName.c_str(), written,
-                                          static_cast<int>(v.size())));
-            if (f.FieldType != dtString && static_cast<int64_t>(v.size()) > kMaxBlobLength)
-              return refuse(FormatMessage(DunorConst::SBlobTooLong, table.c_str(), f.FieldName.c_str(), written,
-                                          static_cast<long long>(v.size())));
-            if (!v.empty()) {
-              code = 4;
-              int32_t n = static_cast<int32_t>(v.size());
-              put(&n, 4);
-              put(v.data(), v.size());
-            }
-            break;
-          }
-          default:
-            break;
+    if (e->State == rsDeleted || e->State == rsRemoved) continue;
+    ++written;
+    if (declared <= 0) return refuse(DunorConst::RecordsWithoutFields(table));
+    ensure(static_cast<size_t>(declared) + static_cast<size_t>(std::max(e->StoredSize, 0)));
+    const size_t mapPos = pos;
+    std::memset(base + pos, 0, static_cast<size_t>(declared));
+    pos += static_cast<size_t>(declared);
+    for (int k = 0; k < declared; ++k) {
+      const TDunorField& f = *fields_[k];
+      const uint8_t* slot = e->Values + f.Offset;
+      uint8_t code = 0;
+      switch (f.FieldType) {
+        case dtSmallInt: case dtBoolean:
+          if (Load<int16_t>(slot)) { code = 2; put(slot, 2); }
+          break;
+        case dtInteger: case dtDate: case dtTime: case dtAutoInc:
+          if (Load<int32_t>(slot)) { code = 4; put(slot, 4); }
+          break;
+        case dtInt64:
+          if (Load<int64_t>(slot)) { code = 8; put(slot, 8); }
+          break;
+        case dtDouble: case dtCurrency: case dtDateTime:
+          if (Load<double>(slot) != 0.0) { code = 8; put(slot, 8); }
+          break;
+        case dtSmallStr: {
+          auto v = GetString(e->Values, f);
+          if (!v.empty()) { code = static_cast<uint8_t>(v.size()); put(v.data(), v.size()); }
+          break;
         }
-        base[mapPos + static_cast<size_t>(k)] = code;
+        case dtString: case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: {
+          auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
+          if (f.FieldType == dtString && v.size() > static_cast<size_t>(kMaxStringLength))
+            return refuse(DunorConst::StringTooLong(table, f.FieldName, written, static_cast<int64_t>(v.size())));
+          if (f.FieldType != dtString && static_cast<int64_t>(v.size()) > kMaxBlobLength)
+            return refuse(DunorConst::BlobTooLong(table, f.FieldName, written, static_cast<int64_t>(v.size())));
+          if (!v.empty()) {
+            code = 4;
+            int32_t n = static_cast<int32_t>(v.size());
+            put(&n, 4);
+            put(v.data(), v.size());
+          }
+          break;
+        }
+        default:
+          break;
       }
+      base[mapPos + static_cast<size_t>(k)] = code;
     }
+    // Counted by position in Records, reported only for what was written.
     if (OnProgress) {
       int p = RoundPercent(i + 1, total);
       if (p != lastPercent) { lastPercent = p; OnProgress(p); }
@@ -272,7 +211,8 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
                               const std::string& indexFieldNames, std::string& error) {
   error.clear();
   // Refuse before anything is touched, naming the file; the records are
-  // checked as the image is built, which is still before the file is.
+  // checked as the image is built, which is still before the file is, and
+  // nowhere else.
   if (!CheckStructure(fileName, error)) return false;
   if (options & savAutoBackup) {
     std::error_code ec;

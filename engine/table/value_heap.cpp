@@ -4,15 +4,18 @@
 #include <new>
 
 #include "rtl/big_alloc.h"
+#include "rtl/poison.h"
 
 void TValueHeap::Chunk::Allocate(size_t bytes) {
   Release();
   data = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
   size = bytes;
+  rtl::Poison(data, size);  // blocks are unpoisoned as they are handed out
 }
 
 void TValueHeap::Chunk::Release() {
   if (!data) return;
+  rtl::Unpoison(data, size);
   if (size >= rtl::kBigAllocThreshold) rtl::BigFree(data, size);
   else delete[] data;
   data = nullptr;
@@ -55,6 +58,7 @@ TValueHeap::Handle TValueHeap::Alloc(size_t n) {
     used_ += units;
   }
   ++live_;
+  rtl::Unpoison(Ptr(h), n);  // exactly n: the rounding up stays out of bounds
   return h;
 }
 
@@ -66,7 +70,10 @@ void TValueHeap::Free(Handle h, size_t n) {
     uint32_t index = h >> kOffsetBits;
     chunks_[index].Release();
     freeChunks_.push_back(index);
-  } else if (units < kSmallUnits) {
+    return;
+  }
+  rtl::Poison(Ptr(h), units << kUnitShift);
+  if (units < kSmallUnits) {
     smallFree_[units].push_back(h);
   } else {
     largeFree_.emplace(units, h);

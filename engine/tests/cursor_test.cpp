@@ -15,9 +15,9 @@ class CursorTest : public ::testing::Test {
   void SetUp() override {
     t.DefineFields({Field("id", dtAutoInc), Field("name", dtString, 40), Field("qty", dtInteger),
                     Field("memo", dtMemo)});
-    buf = t.AllocRecordBuffer();
+    owned = t.AllocRecordBuffer();
+    buf = owned.Data();
   }
-  void TearDown() override { t.FreeRecordBuffer(buf); }
 
   TDunorRecord* Add(std::string_view name, int32_t qty, int32_t id = 0) {
     std::memset(buf + t.FieldByName("id")->Offset, 0, 4);
@@ -37,6 +37,7 @@ class CursorTest : public ::testing::Test {
   std::string Name(const TDunorRecord* e) { return std::string(t.GetString(e->Values, *t.FieldByName("name"))); }
 
   TDunorCursor t;
+  RecordBuffer owned;  // what the tests write through `buf`
   uint8_t* buf = nullptr;
   std::string err;
 };
@@ -175,7 +176,7 @@ TEST_F(CursorTest, ClearSendsNoticesInReverseOrderAndKeepsThePassword) {
   for (int& id : ids) Add("x", 0)->Data = &id;
   t.OnDestroyRecordData = [&](void** data) { order.push_back(*static_cast<int*>(*data)); };
   t.Password = "secret";
-  t.FreeRecordBuffer(buf);
+  owned.Reset();
   t.Clear(true);
   EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(t.Password, "secret");
@@ -209,7 +210,7 @@ TEST_F(CursorTest, ValuesNeverLeakFromTheHeap) {
     }
     t.CancelAll();
   }
-  t.FreeRecordBuffer(buf);
+  owned.Reset();
   EXPECT_EQ(t.Heap().LiveBlocks(), 0u);
 }
 
@@ -221,10 +222,10 @@ TEST(ValueToTextTest, TextsPerType) {
   t.DefineFields({Field("d", dtDate), Field("b", dtBoolean), Field("o", dtBLOB), Field("f", dtDouble),
                   Field("s", dtString, 10), Field("m", dtMemo), Field("ss", dtSmallStr, 5), Field("tm", dtTime),
                   Field("dt", dtDateTime)});
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   std::string err;
   TDunorRecord* e = nullptr;
-  ASSERT_TRUE(t.PostRecord(buf, nullptr, err, &e));
+  ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err, &e));
   auto text = [&](const char* name) { return t.ValueToText(*t.FieldByName(name), e); };
   EXPECT_EQ(text("d"), "");
   EXPECT_EQ(text("b"), "No");
@@ -237,14 +238,14 @@ TEST(ValueToTextTest, TextsPerType) {
   double f = 2.5;
   int32_t day = 730120, ms = 14 * 3600000 + 5 * 60000 + 9000;
   double dt = 730120.0 * 86400000.0;
-  std::memcpy(buf + t.FieldByName("b")->Offset, &yes, 2);
-  std::memcpy(buf + t.FieldByName("f")->Offset, &f, 8);
-  std::memcpy(buf + t.FieldByName("d")->Offset, &day, 4);
-  std::memcpy(buf + t.FieldByName("tm")->Offset, &ms, 4);
-  std::memcpy(buf + t.FieldByName("dt")->Offset, &dt, 8);
-  t.SetString(buf, *t.FieldByName("ss"), "abc");
-  t.SetBlob(buf, *t.FieldByName("m"), "", /*keepEmpty=*/true);
-  ASSERT_TRUE(t.PostRecord(buf, e, err));
+  std::memcpy(buf.Data() + t.FieldByName("b")->Offset, &yes, 2);
+  std::memcpy(buf.Data() + t.FieldByName("f")->Offset, &f, 8);
+  std::memcpy(buf.Data() + t.FieldByName("d")->Offset, &day, 4);
+  std::memcpy(buf.Data() + t.FieldByName("tm")->Offset, &ms, 4);
+  std::memcpy(buf.Data() + t.FieldByName("dt")->Offset, &dt, 8);
+  t.SetString(buf.Data(), *t.FieldByName("ss"), "abc");
+  t.SetBlob(buf.Data(), *t.FieldByName("m"), "", /*keepEmpty=*/true);
+  ASSERT_TRUE(t.PostRecord(buf.Data(), e, err));
   EXPECT_EQ(text("b"), "Yes");
   EXPECT_EQ(text("f"), "2.5");
   EXPECT_EQ(text("d"), "01.01.2000");
@@ -253,8 +254,7 @@ TEST(ValueToTextTest, TextsPerType) {
   EXPECT_EQ(text("ss"), "abc");
   EXPECT_EQ(text("m"), "");  // CopyValues drops an empty block
   f = 3.0;
-  std::memcpy(buf + t.FieldByName("f")->Offset, &f, 8);
-  ASSERT_TRUE(t.PostRecord(buf, e, err));
+  std::memcpy(buf.Data() + t.FieldByName("f")->Offset, &f, 8);
+  ASSERT_TRUE(t.PostRecord(buf.Data(), e, err));
   EXPECT_EQ(text("f"), "3");
-  t.FreeRecordBuffer(buf);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "DunorTbl.h"
 #include "db/DataSource.h"
@@ -49,6 +50,21 @@ class DatasetTest : public ::testing::Test {
     std::string out;
     for (t.First(); !t.Eof(); t.Next()) out += t.FieldByName("name")->AsString() + " ";
     return out;
+  }
+
+  // The dataset stands on Banana, the second of three records, and every
+  // verb works from there.
+  void ExpectOnBananaAndUsable(TDunorTable& t) {
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(t.RecNo(), 2);
+    EXPECT_EQ(t.FieldByName("name")->AsString(), "Banana");
+    t.Next();
+    EXPECT_EQ(t.FieldByName("name")->AsString(), "apple");
+    t.Prior();
+    t.Edit();
+    EXPECT_EQ(t.State(), dsEdit);
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("name")->AsString(), "Banana");
   }
 
   fs::path dir;
@@ -131,6 +147,24 @@ TEST_F(DatasetTest, WritesOutsideEditStatesAndAutoInc) {
   t.Edit();
   EXPECT_EQ(ErrorText([&] { t.FieldByName("name")->SetAsString("y"); }), "tMenu: Field 'name' is read only!");
   t.Cancel();
+}
+
+TEST_F(DatasetTest, AnyRowOfTheViewReadsWithoutMoving) {
+  TDunorTable t;
+  OpenMenu(t);
+  t.SetIndexFieldNames("name");  // Banana apple tea
+  t.SetRecNo(3);
+  const TDataSet& ds = t;  // what a grid holds
+  const TField& name = *t.FieldByName("name");
+  struct Case { int row; const char* text; };  // null: no value
+  const Case cases[] = {{0, "Banana"}, {1, "apple"}, {2, "tea"}, {-1, nullptr}, {3, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const TFieldValue v = ds.RowValue(c.row, name);
+    EXPECT_EQ(v.IsNull, c.text == nullptr);
+    EXPECT_EQ(v.Text, c.text ? c.text : "");
+  }
+  EXPECT_EQ(t.RecNo(), 3);
 }
 
 TEST_F(DatasetTest, RecNoIsClampedAndBookmarksCompareByIdentity) {
@@ -402,16 +436,51 @@ TEST_F(DatasetTest, ClonesShareOneTable) {
   source.Last();
   EXPECT_TRUE(source.FieldByName("name")->IsNull());
   EXPECT_EQ(ErrorText([&] { source.Refresh(); }), "tSource: Cannot refresh a table while its clones are open");
+  EXPECT_EQ(ErrorText([&] { clone.Refresh(); }), "tClone: Cannot refresh a cloned table; refresh its source instead");
   clone.Close();
   source.Close();
 }
 
-TEST_F(DatasetTest, AFailedRefreshKeepsTheOpenTable) {
+TEST_F(DatasetTest, AFailedRefreshKeepsTheTableTheViewAndTheCurrentRecord) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"damaged file", [](const std::string& f) { std::ofstream(f, std::ios::trunc) << "broken"; },
+       "tMenu: Error opening table: Buffer structure corruption!"},
+      {"missing file", [](const std::string& f) { fs::remove(f); }, "tMenu: Error opening file " + file},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TDunorTable t("tMenu");
+    OpenMenu(t);
+    t.SetRecNo(2);
+    c.spoil(file);
+    EXPECT_EQ(ErrorText([&] { t.Refresh(); }), c.message);
+    ExpectOnBananaAndUsable(t);
+    EXPECT_EQ(Names(t), "tea Banana apple ");
+  }
+}
+
+TEST_F(DatasetTest, AFailedSaveAtTheStartOfRefreshLeavesTheDatasetOpenAndTheChangesPending) {
   TDunorTable t("tMenu");
   OpenMenu(t);
-  std::ofstream(file, std::ios::trunc) << "broken";
-  EXPECT_EQ(ErrorText([&] { t.Refresh(); }), "tMenu: Error opening table: Buffer structure corruption!");
-  EXPECT_EQ(Names(t), "tea Banana apple ");
+  t.SetRecNo(2);
+  t.Edit();
+  t.FieldByName("price")->SetAsFloat(3);
+  t.Post();
+  // A directory where the file was: the save cannot replace it.
+  fs::remove(file);
+  fs::create_directory(file);
+  EXPECT_EQ(ErrorText([&] { t.Refresh(); }), "tMenu: Cannot write file \"" + file + "\": Is a directory");
+  EXPECT_EQ(t.PendingChanges(), 1);
+  ExpectOnBananaAndUsable(t);
+  t.SetIndexFieldNames("name");  // a rebuild that keeps the current record
+  EXPECT_EQ(t.FieldByName("name")->AsString(), "Banana");
+  EXPECT_EQ(t.FieldByName("price")->AsFloat(), 3.0);
 }
 
 TEST_F(DatasetTest, RefreshKeepsTheRecordByUniqueKey) {

@@ -80,6 +80,14 @@ class FilterTest : public ::testing::Test {
     for (t.First(); !t.Eof(); t.Next()) names.push_back(t.FieldByName("name")->AsString());
     return Joined(names);
   }
+  // The names that `pattern` matches, joined as Names() joins them.
+  static std::string MaskMatches(const char* pattern, std::initializer_list<const char*> names) {
+    const TDunorMask mask(rtl::Utf8ToAnsi(pattern));
+    std::vector<std::string> matched;
+    for (const char* name : names)
+      if (mask.Matches(rtl::Utf8ToAnsi(name))) matched.push_back(name);
+    return Joined(matched);
+  }
   static std::string Current(TDunorDataset& t) { return t.FieldByName("name")->AsString(); }
 
   rtl::ScopedFormatSettings ru_{rtl::RussianFormatSettings()};
@@ -199,12 +207,22 @@ TEST_F(FilterTest, LikeKeepsWhatTheMaskMatches) {
   t.SetFiltered(true);
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
-    const TDunorMask mask(rtl::Utf8ToAnsi(pattern));
-    std::vector<std::string> expected;
-    for (const char* name : {"Anna", "andrew", "Bob", "anna", "Чай зелёный"})
-      if (mask.Matches(rtl::Utf8ToAnsi(name))) expected.push_back(name);
     t.SetFilter(std::string("name LIKE '") + pattern + "'");
-    EXPECT_EQ(Names(t), Joined(expected));
+    EXPECT_EQ(Names(t), MaskMatches(pattern, {"Anna", "andrew", "Bob", "anna", "Чай зелёный"}));
+  }
+}
+
+TEST_F(FilterTest, LikeOverANullTextTestsTheEmptyText) {
+  TDunorTable t;
+  Open(t);
+  t.Edit();
+  t.FieldByName("name")->Clear();  // Anna's name becomes the null reference
+  t.Post();
+  t.SetFiltered(true);
+  for (const char* pattern : {"%a%", "*", "_*", ""}) {
+    SCOPED_TRACE(pattern);
+    t.SetFilter(std::string("name LIKE '") + pattern + "'");
+    EXPECT_EQ(Names(t), MaskMatches(pattern, {"", "andrew", "Bob", "anna", "Чай зелёный"}));
   }
 }
 

@@ -23,12 +23,10 @@ class OrderTest : public ::testing::Test {
     t.DefineFields({Field("i", dtInteger), Field("i64", dtInt64), Field("b", dtBoolean), Field("f", dtDouble),
                     Field("s", dtString, 30), Field("ss", dtSmallStr, 5), Field("m", dtMemo), Field("o", dtBLOB),
                     Field("si", dtSmallInt), Field("d", dtDate), Field("tm", dtTime), Field("dt", dtDateTime)});
-    a = t.AllocRecordBuffer();
-    b = t.AllocRecordBuffer();
-  }
-  void TearDown() override {
-    t.FreeRecordBuffer(a);
-    t.FreeRecordBuffer(b);
+    ownedA = t.AllocRecordBuffer();
+    ownedB = t.AllocRecordBuffer();
+    a = ownedA.Data();
+    b = ownedB.Data();
   }
   template <typename T> void Put(uint8_t* buf, const char* field, T v) {
     std::memcpy(buf + t.FieldByName(field)->Offset, &v, sizeof v);
@@ -39,17 +37,17 @@ class OrderTest : public ::testing::Test {
     return v;
   }
   TDunorRecord* Post(std::function<void(uint8_t*)> fill) {
-    uint8_t* buf = t.AllocRecordBuffer();
-    fill(buf);
+    RecordBuffer buf = t.AllocRecordBuffer();
+    fill(buf.Data());
     TDunorRecord* e = nullptr;
     std::string err;
-    EXPECT_TRUE(t.PostRecord(buf, nullptr, err, &e)) << err;
-    t.FreeRecordBuffer(buf);
+    EXPECT_TRUE(t.PostRecord(buf.Data(), nullptr, err, &e)) << err;
     return e;
   }
   std::string S(const char* utf8) { return rtl::Utf8ToAnsi(utf8); }
 
   TDunorCursor t;
+  RecordBuffer ownedA, ownedB;  // what the tests write through `a` and `b`
   uint8_t* a = nullptr;
   uint8_t* b = nullptr;
 };

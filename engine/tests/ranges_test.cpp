@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "DunorTbl.h"
 #include "db/DataSource.h"
 #include "test_util.h"
@@ -148,6 +151,12 @@ TEST_F(RangesTest, DetailFollowsItsMaster) {
   t.Cancel();
   orders.Close();
   EXPECT_EQ(Column("m"), "11 21 12 22 31 ");
+  // A closed master has no values to give: a new line starts without them.
+  t.Append();
+  EXPECT_EQ(t.FieldByName("n")->AsInteger(), 0);
+  t.FieldByName("m")->SetAsInteger(41);
+  t.Post();
+  EXPECT_EQ(Column("m"), "11 21 12 22 31 41 ");
 }
 
 TEST_F(RangesTest, MasterSourceChecks) {
@@ -171,7 +180,7 @@ TEST_F(RangesTest, BlobStreams) {
   t.Edit();
   {
     auto w = t.CreateBlobStream(t.FieldByName("b"), bmWrite);
-    w->WriteBytes("\x01\x02\x03", 3);
+    w->Write("\x01\x02\x03", 3);
   }
   t.Post();
   {
@@ -187,6 +196,39 @@ TEST_F(RangesTest, BlobStreams) {
   t.Edit();
   EXPECT_EQ(ErrorText([&] { t.CreateBlobStream(t.FieldByName("b"), bmReadWrite); }), "tLines: Field 'b' is read only!");
   t.Cancel();
+}
+
+TEST_F(RangesTest, EveryWayOfWritingABlobStreamIsStored) {
+  // Each case writes through the plain memory stream the caller may hold.
+  struct Case {
+    const char* name;
+    std::function<void(rtl::TMemoryStream&)> write;
+    const char* stored;  // null: the field reads null
+  };
+  const Case cases[] = {
+      {"Write", [](rtl::TMemoryStream& s) { s.Write("xy", 2); }, "xyc"},
+      {"WriteValue at the end", [](rtl::TMemoryStream& s) { s.SetPosition(3); s.WriteValue<char>('d'); }, "abcd"},
+      {"SetSize shorter", [](rtl::TMemoryStream& s) { s.SetSize(1); }, "a"},
+      {"Clear", [](rtl::TMemoryStream& s) { s.Clear(); }, nullptr},
+      {"nothing written", [](rtl::TMemoryStream&) {}, "abc"},
+  };
+  Add(1, 0, "a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool freedThroughTheBase : {false, true}) {
+      SCOPED_TRACE(freedThroughTheBase ? "freed through the base" : "freed as itself");
+      t.First();
+      t.Edit();
+      t.FieldByName("b")->SetAsString("abc");
+      std::unique_ptr<TDunorBlobStream> stream = t.CreateBlobStream(t.FieldByName("b"), bmReadWrite);
+      c.write(*stream);
+      if (freedThroughTheBase) std::unique_ptr<rtl::TMemoryStream>(stream.release()).reset();
+      else stream.reset();
+      t.Post();
+      if (c.stored) EXPECT_EQ(t.FieldByName("b")->AsString(), c.stored);
+      else EXPECT_TRUE(t.FieldByName("b")->IsNull());
+    }
+  }
 }
 
 TEST(ClonesWriteTest, AClonesChangesReachTheSourcesFileAndView) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <tuple>
 
 #include "DunorConst.h"
 #include "table/DunorCursor.h"
@@ -63,12 +65,11 @@ class TableFileTest : public ::testing::Test {
   // The example table: id Integer, name String(40), one record 7 / "Tea".
   void MakeExample(TDunorCursor& t) {
     t.DefineFields({Field("id", dtInteger), Field("name", dtString, 40)});
-    uint8_t* buf = t.AllocRecordBuffer();
+    RecordBuffer buf = t.AllocRecordBuffer();
     int32_t id = 7;
-    std::memcpy(buf, &id, 4);
-    t.SetString(buf, *t.Fields(1), "Tea");
-    ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-    t.FreeRecordBuffer(buf);
+    std::memcpy(buf.Data(), &id, 4);
+    t.SetString(buf.Data(), *t.Fields(1), "Tea");
+    ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   }
 
   fs::path dir;
@@ -187,21 +188,20 @@ TEST_F(TableFileTest, EveryTypeRoundTrips) {
                   Field("dt", dtDateTime), Field("a", dtAutoInc), Field("ss", dtSmallStr, 35),
                   Field("s", dtString, 8191), Field("o", dtBLOB), Field("m", dtMemo), Field("r", dtFmtMemo),
                   Field("g", dtGraphic)});
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   int16_t si = -5, b = -1;
   int32_t i = INT32_MIN, d = 730120, tm = 1;
   int64_t i64 = (int64_t{1} << 32) + 5;
   double f = -0.1, c = 1e300, dt = 1.5;
-  auto put = [&](const char* n, const void* v, size_t size) { std::memcpy(buf + t.FieldByName(n)->Offset, v, size); };
+  auto put = [&](const char* n, const void* v, size_t size) { std::memcpy(buf.Data() + t.FieldByName(n)->Offset, v, size); };
   put("si", &si, 2); put("b", &b, 2); put("i", &i, 4); put("d", &d, 4); put("tm", &tm, 4);
   put("i64", &i64, 8); put("f", &f, 8); put("c", &c, 8); put("dt", &dt, 8);
-  t.SetString(buf, *t.FieldByName("ss"), std::string(35, 'z'));
-  t.SetString(buf, *t.FieldByName("s"), std::string(8191, 's'));
-  t.SetBlob(buf, *t.FieldByName("o"), std::string("\0\1\2", 3));
-  t.SetBlob(buf, *t.FieldByName("g"), std::string(70000, 'g'));
-  ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  t.FreeRecordBuffer(buf);
+  t.SetString(buf.Data(), *t.FieldByName("ss"), std::string(35, 'z'));
+  t.SetString(buf.Data(), *t.FieldByName("s"), std::string(8191, 's'));
+  t.SetBlob(buf.Data(), *t.FieldByName("o"), std::string("\0\1\2", 3));
+  t.SetBlob(buf.Data(), *t.FieldByName("g"), std::string(70000, 'g'));
+  ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
+  ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   auto bytes = Write(t);
   EXPECT_EQ(static_cast<int64_t>(bytes.size()), t.EstimateImageSize());
   TDunorCursor back;
@@ -232,9 +232,9 @@ TEST_F(TableFileTest, ReaderMessages) {
   struct Case { const char* name; std::vector<uint8_t> bytes; std::string message; };
   const Case cases[] = {
       {"cut in the last value", cut, DunorConst::SUnexpectedEnd},
-      {"length code too big", wrongCode, FormatMessage(DunorConst::SWrongFieldLength, "id", 5, 1)},
-      {"string too long", longString, FormatMessage(DunorConst::SWrongStringLength, "name", 8192, 1)},
-      {"fewer records than declared", twoDeclared, FormatMessage(DunorConst::SRecordCountMismatch, 1, 2)},
+      {"length code too big", wrongCode, DunorConst::WrongFieldLength("id", 5, 1)},
+      {"string too long", longString, DunorConst::WrongStringLength("name", 8192, 1)},
+      {"fewer records than declared", twoDeclared, DunorConst::RecordCountMismatch(1, 2)},
       {"unknown kind", kind, DunorConst::SBufferCorruption},
       {"error image", Bytes(errorImage), "Table is busy"},
       {"section too long", Image(0, 1, std::string(100000, 'x')), DunorConst::SBufferCorruption},
@@ -242,14 +242,19 @@ TEST_F(TableFileTest, ReaderMessages) {
       {"empty descriptor", Image(0, 1, "\x12\x14"), DunorConst::SFieldSectionError},
       {"string size not a number", Image(0, 1, "XXX.s s4x\x12\x14"), DunorConst::SBufferCorruption},
       {"string size too big", Image(0, 1, "XXX.s s65536\x12\x14"), DunorConst::SBufferCorruption},
+      {"string size of twenty digits", Image(0, 1, "XXX.s s99999999999999999999\x12\x14"),
+       DunorConst::SBufferCorruption},
       {"blank at the end", Image(0, 1, "XXX.s \x12\x14"), DunorConst::SBufferCorruption},
       {"type below '0'", Image(0, 1, "XXX.s #\x12\x14"), DunorConst::SBufferCorruption},
+      {"'~' before the type letter", Image(0, 1, "XXX.a~b i\x12\x14"), DunorConst::SBufferCorruption},
       {"smallstr code equal to its slot", Image(1, 1, "XXX.s 2\x12\x14", "\x03" "abc"),
-       FormatMessage(DunorConst::SWrongFieldLength, "s", 3, 1)},
+       DunorConst::WrongFieldLength("s", 3, 1)},
       {"blob length negative", Image(1, 1, "XXX.o o\x12\x14", std::string("\x04\xff\xff\xff\xff", 5)),
-       FormatMessage(DunorConst::SWrongBlobLength, "o", -1, 1)},
+       DunorConst::WrongBlobLength("o", -1, 1)},
       {"header cut", FromHex("3500000053010000"), DunorConst::SBufferCorruption},
       {"no fields, two billion records", Image(2000000000, 0, ""), DunorConst::SBufferCorruption},
+      {"a field declared, none described, one record", Image(1, 1, "", std::string(1, '\0')),
+       DunorConst::SBufferCorruption},
       {"negative notes length", Image(0, 1, "XXX.id i\x12\x14", std::string("*\xff\xff", 3)), DunorConst::SStreamReadError},
   };
   for (const Case& c : cases) {
@@ -277,7 +282,7 @@ TEST_F(TableFileTest, PartialOpenKeepsWhatItReadAndTheFirstError) {
   TDunorCursor t;
   t.PartialOpen = true;
   EXPECT_TRUE(Read(t, bytes));
-  EXPECT_EQ(err, FormatMessage(DunorConst::SRecordCountMismatch, 1, 2));
+  EXPECT_EQ(err, DunorConst::RecordCountMismatch(1, 2));
   EXPECT_EQ(t.RecordCount(), 1);
 
   // A bad descriptor after a good one, then a record cut short: the
@@ -287,6 +292,108 @@ TEST_F(TableFileTest, PartialOpenKeepsWhatItReadAndTheFirstError) {
   EXPECT_TRUE(Read(p, Image(1, 2, "XXX.id i\x12XXX.s s4x\x12\x14", "\x04")));
   EXPECT_EQ(err, DunorConst::SBufferCorruption);
   EXPECT_EQ(p.FieldCount(), 1);
+}
+
+TEST_F(TableFileTest, AHeaderCutShortFailsAlsoWithPartialOpen) {
+  const auto section = Image(0, 1, "XXX.id i\x12\x14");
+  struct Case { const char* name; std::vector<uint8_t> bytes; };
+  const Case cases[] = {
+      {"negative record count, cut after the field count", FromHex("00000000" "53" "ffffffff" "01000000")},
+      {"negative field count, cut after it", FromHex("00000000" "53" "00000000" "ffffffff")},
+      {"cut after the kind", FromHex("00000000" "53")},
+      {"cut inside the section", std::vector<uint8_t>(section.begin(), section.end() - 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool partial : {false, true}) {
+      SCOPED_TRACE(partial ? "partial open" : "whole open");
+      TDunorCursor t;
+      t.PartialOpen = partial;
+      EXPECT_FALSE(Read(t, c.bytes));
+      EXPECT_EQ(err, DunorConst::SBufferCorruption);
+      EXPECT_EQ(t.FieldCount(), 0);
+      EXPECT_EQ(t.DeclaredFieldCount, 0);
+    }
+  }
+}
+
+// What the reader accepts is written back so that it reads the same, and
+// writing that again gives the same bytes.
+TEST_F(TableFileTest, WhatTheReaderAcceptsIsWrittenBackUnchanged) {
+  const std::string letters42(42, 'q');
+  struct Case { const char* name; std::vector<uint8_t> bytes; };
+  const Case cases[] = {
+      {"short string of size 71, whose letter is the annotation mark",
+       Image(0, 1, "XXX.a ~~~x\x12\x14")},
+      {"the same with a default and no extra", Image(0, 1, "XXX.a ~~d~\x12\x14")},
+      {"the same without annotations", Image(0, 1, "XXX.a ~\x12\x14")},
+      {"first length code 42 after an empty notes block",
+       Image(1, 1, "XXX.a h\x12\x14", std::string("*\0\0", 3) + "*" + letters42)},
+      {"first length code 42 after notes", Image(1, 1, "XXX.a h\x12\x14", std::string("*\1\0n", 4) + "*" + letters42)},
+      {"short string sizes from letters above Z", Image(0, 3, "XXX.a [\x12XXX.b h\x12XXX.c \xff\x12\x14")},
+      {"an extra text holding '~' and byte 20", Image(0, 1, "XXX.a i~d~x~y\x14z\x12\x14")},
+      {"a name holding byte 20", Image(0, 1, "XXX.a\x14" "b i\x12\x14")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDunorCursor first;
+    ASSERT_TRUE(Read(first, c.bytes)) << err;
+    const auto written = Write(first);
+    TDunorCursor again;
+    ASSERT_TRUE(Read(again, written)) << err;
+    ASSERT_EQ(again.FieldCount(), first.FieldCount());
+    for (int i = 0; i < first.FieldCount(); ++i) {
+      const TDunorField &a = *first.Fields(i), &b = *again.Fields(i);
+      EXPECT_EQ(std::tie(b.FieldName, b.FieldType, b.Size, b.DefaultValue, b.Extra),
+                std::tie(a.FieldName, a.FieldType, a.Size, a.DefaultValue, a.Extra));
+    }
+    ASSERT_EQ(again.RecordCount(), first.RecordCount());
+    for (int r = 0; r < first.RecordCount(); ++r)
+      EXPECT_EQ(again.GetString(again.Records(r)->Values, *again.Fields(0)),
+                first.GetString(first.Records(r)->Values, *first.Fields(0)));
+    EXPECT_EQ(again.Notes, first.Notes);
+    EXPECT_EQ(Write(again), written);
+  }
+}
+
+TEST_F(TableFileTest, AnnotationsOfAShortStringOfSize71ReadBack) {
+  TDunorField f = Field("a", dtSmallStr, 71);
+  f.Extra = "x";
+  TDunorCursor t;
+  t.DefineFields({f});
+  EXPECT_EQ(t.FieldSection, "XXX.a ~~~x\x12\x14");
+  TDunorCursor back;
+  ASSERT_TRUE(Read(back, Write(t))) << err;
+  EXPECT_EQ(back.Fields(0)->Size, 71);
+  EXPECT_EQ(back.Fields(0)->DefaultValue, "");
+  EXPECT_EQ(back.Fields(0)->Extra, "x");
+}
+
+TEST_F(TableFileTest, AFirstLengthCodeOf42IsNotTakenForNotes) {
+  TDunorCursor t;
+  t.DefineFields({Field("a", dtSmallStr, 49)});
+  RecordBuffer buf = t.AllocRecordBuffer();
+  for (size_t length : {42, 7}) {
+    t.SetString(buf.Data(), *t.Fields(0), std::string(length, 'q'));
+    ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
+  }
+  TDunorCursor back;
+  ASSERT_TRUE(Read(back, Write(t))) << err;
+  ASSERT_EQ(back.RecordCount(), 2);
+  EXPECT_EQ(back.GetString(back.Records(0)->Values, *back.Fields(0)), std::string(42, 'q'));
+  EXPECT_EQ(back.Notes, "");
+}
+
+TEST_F(TableFileTest, WriterFieldCountStaysWithinTheKnownFields) {
+  for (int declared : {-1, 0, 1, 2}) {
+    SCOPED_TRACE(declared);
+    TDunorCursor t;
+    t.DefineFields({Field("id", dtInteger)});
+    t.DeclaredFieldCount = declared;
+    TDunorCursor back;
+    ASSERT_TRUE(Read(back, Write(t))) << err;
+    EXPECT_EQ(back.DeclaredFieldCount, std::clamp(declared, 0, 1));
+  }
 }
 
 TEST_F(TableFileTest, FewerDescriptorsThanDeclaredSurviveARewrite) {
@@ -307,9 +414,8 @@ TEST_F(TableFileTest, FewerDescriptorsThanDeclaredSurviveARewrite) {
 TEST_F(TableFileTest, ProgressIsReportedOncePerChange) {
   TDunorCursor t;
   t.DefineFields({Field("id", dtInteger)});
-  uint8_t* buf = t.AllocRecordBuffer();
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  t.FreeRecordBuffer(buf);
+  RecordBuffer buf = t.AllocRecordBuffer();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   std::vector<int> seen;
   t.OnProgress = [&](int p) { seen.push_back(p); };
   auto bytes = Write(t);
@@ -321,6 +427,32 @@ TEST_F(TableFileTest, ProgressIsReportedOncePerChange) {
   EXPECT_EQ(readSeen, (std::vector<int>{33, 67, 100}));
 }
 
+TEST_F(TableFileTest, SaveProgressCountsOnlyWrittenRecords) {
+  // Four entries; the marked ones are gone (deleted, or removed for good)
+  // and report nothing.
+  struct Case { const char* name; std::vector<int> deleted, removed; std::vector<int> seen; };
+  const Case cases[] = {
+      {"all written", {}, {}, {25, 50, 75, 100}},
+      {"second deleted", {1}, {}, {25, 75, 100}},
+      {"last removed", {}, {3}, {25, 50, 75}},
+      {"first two gone", {0}, {1}, {75, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDunorCursor t;
+    t.DefineFields({Field("id", dtInteger)});
+    RecordBuffer buf = t.AllocRecordBuffer();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
+    for (int i : c.removed) ASSERT_TRUE(t.DeleteRecord(t.Records(i), err));  // inserted: removed at once
+    t.CommitAll();
+    for (int i : c.deleted) ASSERT_TRUE(t.DeleteRecord(t.Records(i), err));
+    std::vector<int> seen;
+    t.OnProgress = [&](int p) { seen.push_back(p); };
+    Write(t);
+    EXPECT_EQ(seen, c.seen);
+  }
+}
+
 TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
   const fs::path file = dir / "T.d";
   const std::string name = file.string();
@@ -328,20 +460,25 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
   struct Case { const char* name; std::function<void(TDunorCursor&)> spoil; std::string message; };
   const Case cases[] = {
       {"string over 8191", [](TDunorCursor& t) {
-         uint8_t* b = t.AllocRecordBuffer();
-         t.SetString(b, *t.Fields(1), std::string(8192, 'x'));
+         RecordBuffer b = t.AllocRecordBuffer();
+         t.SetString(b.Data(), *t.Fields(1), std::string(8192, 'x'));
          std::string e;
-         t.PostRecord(b, t.Records(0), e);
-         t.FreeRecordBuffer(b);
-       }, FormatMessage(DunorConst::SStringTooLong, kFile, "name", 1, 8192)},
+         t.PostRecord(b.Data(), t.Records(0), e);
+       }, DunorConst::StringTooLong(kFile, "name", 1, 8192)},
       {"tilde in a name", [](TDunorCursor& t) { t.Fields(0)->FieldName = "a~b"; },
-       FormatMessage(DunorConst::SBadFieldText, kFile, "a~b")},
+       DunorConst::BadFieldText(kFile, "a~b")},
       {"separator in a default", [](TDunorCursor& t) { t.Fields(0)->DefaultValue = "\x12"; },
-       FormatMessage(DunorConst::SBadFieldText, kFile, "id")},
+       DunorConst::BadFieldText(kFile, "id")},
       {"dot in a qualifier", [](TDunorCursor& t) { t.Fields(0)->Qualifier = "A.B"; },
-       FormatMessage(DunorConst::SBadQualifier, kFile, "id")},
+       DunorConst::BadQualifier(kFile, "id")},
+      {"blank in a qualifier", [](TDunorCursor& t) { t.Fields(0)->Qualifier = "A B"; },
+       DunorConst::BadQualifier(kFile, "id")},
+      {"tilde in a default", [](TDunorCursor& t) { t.Fields(0)->DefaultValue = "a~b"; },
+       DunorConst::BadFieldText(kFile, "id")},
+      {"separator in an extra text", [](TDunorCursor& t) { t.Fields(0)->Extra = "a\x12"; },
+       DunorConst::BadFieldText(kFile, "id")},
       {"notes too long", [](TDunorCursor& t) { t.Notes.assign(32768, 'n'); },
-       FormatMessage(DunorConst::SNotesTooLong, 32768)},
+       DunorConst::NotesTooLong(32768)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,6 +497,31 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
   EXPECT_TRUE(ok.SaveToFile((dir / "notes.d").string(), 0, false, "", err)) << err;
 }
 
+TEST_F(TableFileTest, ShortStringSizesWithoutALetterOfTheirOwnAreRefused) {
+  // Sizes above 35 take the characters after "Z"; where that character is
+  // another type's letter, or past the last byte, no letter is left.
+  struct Case { int size; bool writable; };
+  const Case cases[] = {{35, true}, {36, true}, {41, true}, {42, false}, {49, true},
+                        {50, false}, {71, true}, {200, true}, {201, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TDunorCursor t;
+    t.DefineFields({Field("s", dtSmallStr, static_cast<uint16_t>(c.size))});
+    rtl::TMemoryStream s;
+    if (c.writable) {
+      ASSERT_GE(t.WriteTable(s, err), 0) << err;
+      TDunorCursor back;
+      ASSERT_TRUE(Read(back, s.ToVector())) << err;
+      EXPECT_EQ(back.Fields(0)->FieldType, dtSmallStr);
+      EXPECT_EQ(back.Fields(0)->Size, c.size);
+    } else {
+      EXPECT_LT(t.WriteTable(s, err), 0);
+      EXPECT_EQ(err, DunorConst::ShortStringSize("(memory)", "s", c.size));
+      EXPECT_EQ(s.Size(), 0);
+    }
+  }
+}
+
 TEST_F(TableFileTest, SaveMakesTheBackupAndLeavesNoTemporaryFiles) {
   const fs::path file = dir / "menu.d";
   TDunorCursor t;
@@ -367,9 +529,8 @@ TEST_F(TableFileTest, SaveMakesTheBackupAndLeavesNoTemporaryFiles) {
   ASSERT_TRUE(t.SaveToFile(file.string(), savAutoBackup, false, "", err)) << err;
   EXPECT_FALSE(fs::exists(dir / "menu.~d"));
   auto first = FileBytes(file);
-  uint8_t* buf = t.AllocRecordBuffer();
-  ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
-  t.FreeRecordBuffer(buf);
+  RecordBuffer buf = t.AllocRecordBuffer();
+  ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   ASSERT_TRUE(t.SaveToFile(file.string(), savAutoBackup, false, "", err)) << err;
   EXPECT_EQ(FileBytes(dir / "menu.~d"), first);
   EXPECT_NE(FileBytes(file), first);
@@ -388,14 +549,13 @@ TEST_F(TableFileTest, TruncatedAndCorruptedImagesNeverCrash) {
   TDunorCursor t;
   t.DefineFields({Field("i", dtInteger), Field("s", dtString, 20), Field("ss", dtSmallStr, 4), Field("m", dtMemo),
                   Field("d", dtDouble)});
-  uint8_t* buf = t.AllocRecordBuffer();
+  RecordBuffer buf = t.AllocRecordBuffer();
   for (int k = 0; k < 5; ++k) {
-    t.SetString(buf, *t.Fields(1), std::string(static_cast<size_t>(k + 1), 'a'));
-    t.SetString(buf, *t.Fields(2), "ab");
-    t.SetBlob(buf, *t.Fields(3), "memo");
-    ASSERT_TRUE(t.PostRecord(buf, nullptr, err));
+    t.SetString(buf.Data(), *t.Fields(1), std::string(static_cast<size_t>(k + 1), 'a'));
+    t.SetString(buf.Data(), *t.Fields(2), "ab");
+    t.SetBlob(buf.Data(), *t.Fields(3), "memo");
+    ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   }
-  t.FreeRecordBuffer(buf);
   t.Notes = "n";
   const auto image = Write(t);
   for (size_t n = 0; n < image.size(); ++n) {

@@ -91,17 +91,16 @@ TEST(TableScanTest, WhatTheWriterWritesIsInItsForm) {
                   Field("e", dtDouble), Field("f", dtDate), Field("g", dtDateTime), Field("h", dtSmallStr, 10),
                   Field("i", dtString, 60), Field("j", dtMemo), Field("k", dtTime), Field("l", dtCurrency)});
   for (int r = 0; r < 50; ++r) {
-    uint8_t* buf = t.AllocRecordBuffer();
+    RecordBuffer buf = t.AllocRecordBuffer();
     for (int k = 0; k < t.FieldCount(); ++k) {
       const TDunorField& f = *t.Fields(k);
       if ((r + k) % 3 == 0) continue;  // some nulls
-      if (f.FieldType == dtSmallStr || f.FieldType == dtString) t.SetString(buf, f, std::string(1 + r % 7, 'x'));
-      else if (f.FieldType == dtMemo) t.SetBlob(buf, f, std::string(r + 1, '\0'));
-      else std::memset(buf + f.Offset, r + 1, f.DataSize);
+      if (f.FieldType == dtSmallStr || f.FieldType == dtString) t.SetString(buf.Data(), f, std::string(1 + r % 7, 'x'));
+      else if (f.FieldType == dtMemo) t.SetBlob(buf.Data(), f, std::string(r + 1, '\0'));
+      else std::memset(buf.Data() + f.Offset, r + 1, f.DataSize);
     }
     std::string err;
-    ASSERT_TRUE(t.PostRecord(buf, nullptr, err)) << err;
-    t.FreeRecordBuffer(buf);
+    ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err)) << err;
   }
   rtl::TMemoryStream s;
   std::string err;

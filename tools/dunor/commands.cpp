@@ -312,7 +312,7 @@ int Create(const Args& a, std::ostream& out, std::ostream& err) {
   TDunorCursor t;
   t.DefineFields(std::move(fields));
   std::string error;
-  if (!t.CheckWritable(a.positional[0], error)) throw UsageError{error};
+  if (!t.CheckStructure(a.positional[0], error)) throw UsageError{error};
   if (!t.SaveToFile(a.positional[0], 0, false, "", error)) {
     err << error << "\n";
     return 1;
