@@ -41,7 +41,7 @@ TfMenu::TfMenu(TfMain& main)
   sDel = itemList.del;
   RxDBGrid1 = itemList.grid;
   // Items that are not on the menu are drawn in silver.
-  RxDBGrid1->OnGetCellParams = [this](TCellParams& p) {
+  RxDBGrid1->OnGetCellParams = [this](CellParams& p) {
     if (RxDBGrid1->RowValue(p.Row, "inmenu").Int == 0) p.Foreground = QColor(0xC0, 0xC0, 0xC0);
   };
 

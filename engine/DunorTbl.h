@@ -211,15 +211,15 @@ class TDunorDataset : public TDataSet {
   void RaisePending(bool notify = true);
   // Holds the filter state for a walk over records and gives the previous
   // state back however the walk ends.
-  class TFilterStateGuard {
+  class FilterStateGuard {
    public:
-    explicit TFilterStateGuard(TDunorDataset& d) : d_(d), saved_(d.State()) { d_.SetStateQuiet(dsFilter); }
-    ~TFilterStateGuard() {
+    explicit FilterStateGuard(TDunorDataset& d) : d_(d), saved_(d.State()) { d_.SetStateQuiet(dsFilter); }
+    ~FilterStateGuard() {
       d_.SetStateQuiet(saved_);
       d_.FilterRecord = nullptr;
     }
-    TFilterStateGuard(const TFilterStateGuard&) = delete;
-    TFilterStateGuard& operator=(const TFilterStateGuard&) = delete;
+    FilterStateGuard(const FilterStateGuard&) = delete;
+    FilterStateGuard& operator=(const FilterStateGuard&) = delete;
 
    private:
     TDunorDataset& d_;
@@ -232,7 +232,7 @@ class TDunorDataset : public TDataSet {
   TDunorDataset* cloneSource_ = nullptr;
 
  private:
-  struct TKeyBuffer {
+  struct KeyBuffer {
     RecordBuffer Buffer;
     uint8_t* Data() const { return Buffer.Data(); }
     TKeyFieldList Fields;
@@ -285,7 +285,7 @@ class TDunorDataset : public TDataSet {
   bool sorted_ = false;
   bool openComplete_ = false;
   int pending_ = 0;
-  std::array<TKeyBuffer, 4> keys_;
+  std::array<KeyBuffer, 4> keys_;
   RecordBuffer editBuffer_;
   TDunorRecord* editEntry_ = nullptr;
   std::vector<TDunorField*> descriptors_;  // by field number - 1

@@ -6,9 +6,9 @@
 
 // The data link is the only listener on the engine side; it turns every
 // notice into a call on the model.
-class TDataSetModel::Link final : public TDataLink {
+class DataSetModel::Link final : public TDataLink {
  public:
-  explicit Link(TDataSetModel& model) : model_(model) {}
+  explicit Link(DataSetModel& model) : model_(model) {}
 
   void ActiveChanged() override { model_.Sync(true); }
   void LayoutChanged() override { model_.Sync(true); }
@@ -24,24 +24,24 @@ class TDataSetModel::Link final : public TDataLink {
   void EditingChanged() override { model_.RepaintRow(model_.CurrentRow()); }
 
  private:
-  TDataSetModel& model_;
+  DataSetModel& model_;
 };
 
-TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent), link_(std::make_unique<Link>(*this)) {}
+DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent), link_(std::make_unique<Link>(*this)) {}
 
 // The link leaves its source before the model's members go, so no notice
 // reaches a half-destroyed model.
-TDataSetModel::~TDataSetModel() { link_.reset(); }
+DataSetModel::~DataSetModel() { link_.reset(); }
 
-void TDataSetModel::SetDataSource(TDataSource* source) {
+void DataSetModel::SetDataSource(TDataSource* source) {
   if (source == link_->DataSource()) return;
   link_->SetDataSource(source);  // tells ActiveChanged, which syncs
 }
 
-TDataSource* TDataSetModel::DataSource() const { return link_->DataSource(); }
-TDataSet* TDataSetModel::DataSet() const { return link_->DataSet(); }
+TDataSource* DataSetModel::DataSource() const { return link_->DataSource(); }
+TDataSet* DataSetModel::DataSet() const { return link_->DataSet(); }
 
-void TDataSetModel::SetColumns(std::vector<TGridColumn> columns) {
+void DataSetModel::SetColumns(std::vector<GridColumn> columns) {
   beginResetModel();
   columns_ = std::move(columns);
   shown_.clear();  // the pointers into columns_ are gone
@@ -49,12 +49,12 @@ void TDataSetModel::SetColumns(std::vector<TGridColumn> columns) {
   Sync(true);
 }
 
-std::vector<TDataSetModel::Shown> TDataSetModel::Resolve() const {
+std::vector<DataSetModel::Shown> DataSetModel::Resolve() const {
   std::vector<Shown> out;
   TDataSet* ds = DataSet();
   const bool active = ds && ds->Active();
   if (!columns_.empty()) {
-    for (const TGridColumn& c : columns_) {
+    for (const GridColumn& c : columns_) {
       Shown s;
       s.column = &c;
       s.field = active ? ds->FindField(c.FieldName) : nullptr;
@@ -70,7 +70,7 @@ std::vector<TDataSetModel::Shown> TDataSetModel::Resolve() const {
   return out;
 }
 
-void TDataSetModel::Sync(bool forceReset) {
+void DataSetModel::Sync(bool forceReset) {
   std::vector<Shown> next = Resolve();
   TDataSet* ds = DataSet();
   const int rows = ds && ds->Active() ? ds->RecordCount() : 0;
@@ -95,12 +95,12 @@ void TDataSetModel::Sync(bool forceReset) {
   emit CurrentRowChanged(currentRow_);
 }
 
-void TDataSetModel::RepaintRow(int row) {
+void DataSetModel::RepaintRow(int row) {
   if (row < 0 || row >= rows_ || shown_.empty()) return;
   emit dataChanged(index(row, 0), index(row, static_cast<int>(shown_.size()) - 1));
 }
 
-TField* TDataSetModel::LiveField(int column) const {
+TField* DataSetModel::LiveField(int column) const {
   if (column < 0 || column >= static_cast<int>(shown_.size())) return nullptr;
   const Shown& s = shown_[static_cast<size_t>(column)];
   TDataSet* ds = DataSet();
@@ -109,37 +109,37 @@ TField* TDataSetModel::LiveField(int column) const {
   return ds->Fields()[static_cast<size_t>(s.fieldIndex)].get() == s.field ? s.field : nullptr;
 }
 
-TField* TDataSetModel::ColumnField(int column) const { return LiveField(column); }
+TField* DataSetModel::ColumnField(int column) const { return LiveField(column); }
 
-int TDataSetModel::ColumnWidth(int column) const {
+int DataSetModel::ColumnWidth(int column) const {
   if (column < 0 || column >= static_cast<int>(shown_.size())) return 0;
-  const TGridColumn* c = shown_[static_cast<size_t>(column)].column;
+  const GridColumn* c = shown_[static_cast<size_t>(column)].column;
   return c ? std::max(c->Width, 0) : 0;
 }
 
-QString TDataSetModel::ColumnTitle(int column) const {
+QString DataSetModel::ColumnTitle(int column) const {
   if (column < 0 || column >= static_cast<int>(shown_.size())) return {};
-  const TGridColumn* c = shown_[static_cast<size_t>(column)].column;
+  const GridColumn* c = shown_[static_cast<size_t>(column)].column;
   if (c && !c->Title.isEmpty()) return c->Title;
   if (TField* f = LiveField(column)) return QString::fromStdString(f->DisplayName());
   return c ? QString::fromStdString(c->FieldName) : QString();
 }
 
-int TDataSetModel::CurrentRow() const {
+int DataSetModel::CurrentRow() const {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return -1;
   const int recNo = ds->RecNo();
   return recNo >= 1 && recNo <= rows_ ? recNo - 1 : -1;
 }
 
-TFieldValue TDataSetModel::RowValue(int row, const std::string& fieldName) const {
+TFieldValue DataSetModel::RowValue(int row, const std::string& fieldName) const {
   const TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return TFieldValue::Null();
   TField* f = ds->FindField(fieldName);
   return f ? ds->RowValue(row, *f) : TFieldValue::Null();
 }
 
-QString TDataSetModel::CellText(int row, int column) const {
+QString DataSetModel::CellText(int row, int column) const {
   TField* f = LiveField(column);
   if (!f || row < 0 || row >= rows_) return {};
   ++cellReads_;
@@ -152,9 +152,9 @@ QString TDataSetModel::CellText(int row, int column) const {
   return QString::fromStdString(f->DisplayTextOf(DataSet()->RowValue(row, *f)));
 }
 
-QVariant TDataSetModel::CellColour(const QModelIndex& index, int role) const {
+QVariant DataSetModel::CellColour(const QModelIndex& index, int role) const {
   if (!OnGetCellParams) return {};
-  TCellParams p;
+  CellParams p;
   p.Field = LiveField(index.column());
   p.Row = index.row();
   OnGetCellParams(p);
@@ -162,13 +162,13 @@ QVariant TDataSetModel::CellColour(const QModelIndex& index, int role) const {
   return c.isValid() ? QVariant(c) : QVariant();
 }
 
-int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int DataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
-int TDataSetModel::columnCount(const QModelIndex& parent) const {
+int DataSetModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
-QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
+QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount()) return {};
   switch (role) {
     case Qt::DisplayRole:
@@ -190,7 +190,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Vertical) return QAbstractTableModel::headerData(section, orientation, role);
   switch (role) {
     case Qt::DisplayRole:
@@ -203,7 +203,7 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
   }
 }
 
-Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

@@ -3,11 +3,11 @@
 // columns are fields. The engine's data-link notices become Qt model resets,
 // data changes and the CurrentRowChanged signal here and nowhere else.
 //
-//   TDataSetModel model;
+//   DataSetModel model;
 //   model.SetColumns({{"name", "Наименование", 256}, {"price", "Цена", 43}});
 //   model.SetDataSource(&sMenu);
 //   view.setModel(&model);
-//   connect(&model, &TDataSetModel::CurrentRowChanged, ...);
+//   connect(&model, &DataSetModel::CurrentRowChanged, ...);
 //
 // The model is virtual: it keeps no copy of the rows and reads a cell only
 // when a view asks for it (TDataSet::RowValue for any row, the field itself
@@ -32,7 +32,7 @@
 // One column of a grid: the field it shows (letter case ignored), its title
 // (empty: the field's DisplayName) and its width in pixels (0: a width from
 // the field's display width or type and the title).
-struct TGridColumn {
+struct GridColumn {
   std::string FieldName;
   QString Title;
   int Width = 0;
@@ -40,19 +40,19 @@ struct TGridColumn {
 
 // What a cell-colour handler receives and may change. The colours start
 // invalid, meaning the view's own; a handler sets the ones it wants.
-struct TCellParams {
+struct CellParams {
   TField* Field = nullptr;  // the column's field; null when it names no field
   int Row = -1;             // 0-based row of the view
   QColor Background;
   QColor Foreground;
 };
 
-class TDataSetModel : public QAbstractTableModel {
+class DataSetModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit TDataSetModel(QObject* parent = nullptr);
-  ~TDataSetModel() override;
+  explicit DataSetModel(QObject* parent = nullptr);
+  ~DataSetModel() override;
 
   // The source is not owned; the model lets go of it when it or its
   // dataset is destroyed.
@@ -61,8 +61,8 @@ class TDataSetModel : public QAbstractTableModel {
   TDataSet* DataSet() const;
 
   // Empty: every visible field of the dataset, titled by DisplayName.
-  void SetColumns(std::vector<TGridColumn> columns);
-  const std::vector<TGridColumn>& Columns() const { return columns_; }
+  void SetColumns(std::vector<GridColumn> columns);
+  const std::vector<GridColumn>& Columns() const { return columns_; }
   // The field of a shown column, or null (inactive dataset, unknown name).
   TField* ColumnField(int column) const;
   // The configured width of a shown column; 0 for the default.
@@ -79,7 +79,7 @@ class TDataSetModel : public QAbstractTableModel {
   QString CellText(int row, int column) const;
 
   // Asked for each cell's colours while it is painted.
-  std::function<void(TCellParams&)> OnGetCellParams;
+  std::function<void(CellParams&)> OnGetCellParams;
 
   // Cells read from the dataset since the model was made (a measure that
   // tests use to prove the model stays virtual).
@@ -107,7 +107,7 @@ class TDataSetModel : public QAbstractTableModel {
   struct Shown {
     TField* field = nullptr;
     int fieldIndex = -1;  // position in the dataset's field list when resolved
-    const TGridColumn* column = nullptr;  // null for an automatic column
+    const GridColumn* column = nullptr;  // null for an automatic column
   };
 
   // Resolves the shown columns against the dataset and resets the model
@@ -123,14 +123,14 @@ class TDataSetModel : public QAbstractTableModel {
   QVariant CellColour(const QModelIndex& index, int role) const;
 
   std::unique_ptr<Link> link_;
-  std::vector<TGridColumn> columns_;
+  std::vector<GridColumn> columns_;
   std::vector<Shown> shown_;
   int rows_ = 0;
   int currentRow_ = -1;
 
   // A cell is painted with both colours: one handler call serves both.
   mutable int paramsRow_ = -1, paramsColumn_ = -1;
-  mutable TCellParams params_;
+  mutable CellParams params_;
   mutable int64_t cellReads_ = 0;
   mutable int highestRowRead_ = -1;
 };

@@ -28,8 +28,8 @@ int DefaultChars(const TField* f) {
 
 }  // namespace
 
-TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDataSetModel(this)) {
-  model_->OnGetCellParams = [this](TCellParams& p) {
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new DataSetModel(this)) {
+  model_->OnGetCellParams = [this](CellParams& p) {
     if (OnGetCellParams) OnGetCellParams(p);
   };
   setModel(model_);
@@ -52,8 +52,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDataSetModel
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setHighlightSections(false);
 
-  connect(model_, &TDataSetModel::CurrentRowChanged, this, &TDBGrid::FollowDataset);
-  connect(model_, &TDataSetModel::ColumnsChanged, this, &TDBGrid::ApplyColumnWidths);
+  connect(model_, &DataSetModel::CurrentRowChanged, this, &TDBGrid::FollowDataset);
+  connect(model_, &DataSetModel::ColumnsChanged, this, &TDBGrid::ApplyColumnWidths);
   // A reset that keeps the columns (new rows) keeps the widths the user dragged.
   connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
     savedWidths_.clear();
@@ -81,7 +81,7 @@ TDBGrid::~TDBGrid() {
 
 void TDBGrid::SetDataSource(TDataSource* source) { model_->SetDataSource(source); }
 
-void TDBGrid::SetColumns(std::vector<TGridColumn> columns) { model_->SetColumns(std::move(columns)); }
+void TDBGrid::SetColumns(std::vector<GridColumn> columns) { model_->SetColumns(std::move(columns)); }
 
 TField* TDBGrid::SelectedField() const {
   const QModelIndex i = currentIndex();

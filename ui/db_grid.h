@@ -9,7 +9,7 @@
 //   grid->SetColumns({{"Name", "Наименование", 256}, {"Price", "Цена", 43}});
 //   grid->SetDataSource(&sMenu);
 //   grid->OnDblClick = [this] { EditCurrentItem(); };
-//   grid->OnGetCellParams = [grid](TCellParams& p) {
+//   grid->OnGetCellParams = [grid](CellParams& p) {
 //     if (grid->RowValue(p.Row, "inmenu").Int == 0) p.Foreground = QColor(0xC0C0C0);
 //   };
 //
@@ -37,21 +37,21 @@ class TDBGrid : public QTableView {
   explicit TDBGrid(QWidget* parent = nullptr);
   ~TDBGrid() override;
 
-  // Not owned; see TDataSetModel::SetDataSource.
+  // Not owned; see DataSetModel::SetDataSource.
   void SetDataSource(TDataSource* source);
   TDataSource* DataSource() const { return model_->DataSource(); }
   TDataSet* DataSet() const { return model_->DataSet(); }
 
   // Empty (the default): every visible field, titled by its DisplayName.
-  void SetColumns(std::vector<TGridColumn> columns);
-  const std::vector<TGridColumn>& Columns() const { return model_->Columns(); }
+  void SetColumns(std::vector<GridColumn> columns);
+  const std::vector<GridColumn>& Columns() const { return model_->Columns(); }
   // The field of a column, or null.
   TField* ColumnField(int column) const { return model_->ColumnField(column); }
   // The field of the current cell's column, or null.
   TField* SelectedField() const;
   // Any row's value without moving the dataset (for cell-colour handlers).
   TFieldValue RowValue(int row, const std::string& fieldName) const { return model_->RowValue(row, fieldName); }
-  TDataSetModel* Model() const { return model_; }
+  DataSetModel* Model() const { return model_; }
 
   // A click on a cell, after the dataset moved to its row; the column's field.
   std::function<void(TField* field)> OnCellClick;
@@ -60,8 +60,8 @@ class TDBGrid : public QTableView {
   // Every key pressed in the grid, before the grid moves by it; `text` is
   // what the key types ("\r" for Enter).
   std::function<void(int key, const QString& text)> OnKeyPress;
-  // Colours of each cell while it is painted; see TCellParams.
-  std::function<void(TCellParams& params)> OnGetCellParams;
+  // Colours of each cell while it is painted; see CellParams.
+  std::function<void(CellParams& params)> OnGetCellParams;
 
   // Qt's type-to-find reads every row of the model; typed keys go to
   // OnKeyPress instead.
@@ -81,7 +81,7 @@ class TDBGrid : public QTableView {
   int DefaultColumnWidth(int column) const;
   void ApplyRowHeight();
 
-  TDataSetModel* model_;
+  DataSetModel* model_;
   bool following_ = false;
   std::vector<int> savedWidths_;
 };

@@ -71,7 +71,7 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect geometry, QWidget* f
 }
 
 TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessibleName,
-              std::vector<TGridColumn> columns, TDataSource* source) {
+              std::vector<GridColumn> columns, TDataSource* source) {
   auto* grid = new TDBGrid(parent);
   grid->setObjectName(objectName);
   grid->setAccessibleName(accessibleName);
@@ -81,7 +81,7 @@ TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessible
 }
 
 ListPane AddListPane(QWidget* box, const ListNames& names, const QString& accessibleName,
-                     std::vector<TGridColumn> columns, TDataSource* source) {
+                     std::vector<GridColumn> columns, TDataSource* source) {
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

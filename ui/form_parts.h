@@ -38,7 +38,7 @@ QPushButton* PushButton(QWidget* parent, const char* objectName, const QString& 
 
 // A read-only grid on `source` showing `columns`, named for screen readers.
 TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessibleName,
-              std::vector<TGridColumn> columns, TDataSource* source);
+              std::vector<GridColumn> columns, TDataSource* source);
 
 // What a list window shows: a tool bar with "Добавить" and "Удалить" (and
 // whatever the window adds to it) over a grid, filling `box`.
@@ -55,7 +55,7 @@ struct ListNames {
   const char* grid;
 };
 ListPane AddListPane(QWidget* box, const ListNames& names, const QString& accessibleName,
-                     std::vector<TGridColumn> columns, TDataSource* source);
+                     std::vector<GridColumn> columns, TDataSource* source);
 
 // An edit window's "Внести" and "Закрыть" (BitBtn1, BitBtn2); "Закрыть"
 // closes the window without storing.

@@ -96,7 +96,7 @@ void SalesJournal::Open() {
 }
 
 void SalesJournal::Check() {
-  TImageScan scan;
+  ImageScan scan;
   if (const int fd = ScanFile(scan); fd >= 0) {
     ::close(fd);
     return;
@@ -107,7 +107,7 @@ void SalesJournal::Check() {
   whole.Open();
 }
 
-int SalesJournal::ScanFile(TImageScan& scan) const {
+int SalesJournal::ScanFile(ImageScan& scan) const {
   int fd = ::open(FileName().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   if (ScanWriterFormFile(fd, records_, scan)) return fd;
@@ -142,7 +142,7 @@ void SalesJournal::Write() {
 }
 
 bool SalesJournal::WriteWriterForm() {
-  TImageScan scan;
+  ImageScan scan;
   const int fd = ScanFile(scan);
   if (fd < 0) return false;
   struct Closer {
@@ -153,7 +153,7 @@ bool SalesJournal::WriteWriterForm() {
   rtl::TMemoryStream image;
   std::string error;
   if (table_.Cursor()->WriteTable(image, error) < 0) table_.DatabaseError(error);
-  TImageScan added;
+  ImageScan added;
   std::string head = ReadPrefix(fd, static_cast<size_t>(scan.RecordsStart));
   if (!ScanWriterForm(View(image), 0, added) || added.RecordsStart != scan.RecordsStart ||
       head.size() != static_cast<size_t>(scan.RecordsStart) ||

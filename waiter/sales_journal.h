@@ -61,7 +61,7 @@ class SalesJournal {
 
  private:
   // The file open for reading when it is in the writer's form, else -1.
-  int ScanFile(TImageScan& scan) const;
+  int ScanFile(ImageScan& scan) const;
   void Write();
   bool WriteWriterForm();
   void WriteWhole();

@@ -40,7 +40,7 @@ QStringList FileRows(const std::string& file, std::initializer_list<const char*>
   return out;
 }
 
-QStringList GridColumn(TDBGrid* grid, int column) {
+QStringList ColumnTexts(TDBGrid* grid, int column) {
   QStringList out;
   for (int r = 0; r < grid->Model()->rowCount(); ++r) out << grid->Model()->CellText(r, column);
   return out;
@@ -48,7 +48,7 @@ QStringList GridColumn(TDBGrid* grid, int column) {
 
 // Clicks the cell of `grid` in the row whose first column reads `text`.
 void ClickRow(TDBGrid* grid, const QString& text) {
-  const QStringList rows = GridColumn(grid, 0);
+  const QStringList rows = ColumnTexts(grid, 0);
   const int row = static_cast<int>(rows.indexOf(text));
   QVERIFY2(row >= 0, qPrintable(text + " not in " + rows.join(", ")));
   const QRect cell = grid->visualRect(grid->Model()->index(row, 0));
@@ -99,12 +99,12 @@ class OfficeTest : public QObject {
     QCOMPARE(w.MenuBox->title(), QString("Меню (Горячие напитки)"));
     QCOMPARE(w.CalcBox->title(), QString("Ингридиенты (Чай чёрный)"));
     ClickRow(w.RxDBGrid2, "Супы");
-    QCOMPARE(GridColumn(w.RxDBGrid1, 0), (QStringList{"Борщ", "Солянка мясная"}));
+    QCOMPARE(ColumnTexts(w.RxDBGrid1, 0), (QStringList{"Борщ", "Солянка мясная"}));
     QCOMPARE(w.MenuBox->title(), QString("Меню (Супы)"));
-    QCOMPARE(GridColumn(w.RxDBGrid3, 0), (QStringList{"Свёкла", "Говядина"}));
+    QCOMPARE(ColumnTexts(w.RxDBGrid3, 0), (QStringList{"Свёкла", "Говядина"}));
     QCOMPARE(w.CalcBox->title(), QString("Ингридиенты (Борщ)"));
     ClickRow(w.RxDBGrid1, "Солянка мясная");
-    QVERIFY(GridColumn(w.RxDBGrid3, 0).isEmpty());
+    QVERIFY(ColumnTexts(w.RxDBGrid3, 0).isEmpty());
     QCOMPARE(w.CalcBox->title(), QString("Ингридиенты (Солянка мясная)"));
     // Moving with the keyboard changes the current group, not the lists.
     w.RxDBGrid2->setFocus();
@@ -118,7 +118,7 @@ class OfficeTest : public QObject {
     TfMenu w(m);
     w.show();
     ClickRow(w.RxDBGrid2, "Прочее");
-    QCOMPARE(GridColumn(w.RxDBGrid1, 0), (QStringList{"Хлеб", "Пакет с собой"}));
+    QCOMPARE(ColumnTexts(w.RxDBGrid1, 0), (QStringList{"Хлеб", "Пакет с собой"}));
     const QVariant bread = w.RxDBGrid1->Model()->data(w.RxDBGrid1->Model()->index(0, 0), Qt::ForegroundRole);
     const QVariant bag = w.RxDBGrid1->Model()->data(w.RxDBGrid1->Model()->index(1, 1), Qt::ForegroundRole);
     QVERIFY(!bread.isValid());
@@ -230,7 +230,7 @@ class OfficeTest : public QObject {
     ModalScript script;
     script.On<TfCat>([&](TfCat* c) {
       TypeText(c->eFind, "мук");  // "Мука", stored with a capital
-      QCOMPARE(GridColumn(c->RxDBGrid1, 0), QStringList{"Мука"});
+      QCOMPARE(ColumnTexts(c->RxDBGrid1, 0), QStringList{"Мука"});
       QTest::keyClick(c->RxDBGrid1, Qt::Key_Return);
       QTest::keyClick(c->RxDBGrid1, Qt::Key_Return);
       QVERIFY(c->isVisible());  // the picker stays open for more
@@ -246,7 +246,7 @@ class OfficeTest : public QObject {
     }
     w.SpeedButton3->click();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(GridColumn(w.RxDBGrid3, 0), (QStringList{"Мука", "Мука"}));
+    QCOMPARE(ColumnTexts(w.RxDBGrid3, 0), (QStringList{"Мука", "Мука"}));
     QCOMPARE(FileRows("calc.d", {"menuid", "catid", "name", "ed", "kol"}).mid(9),
              (QStringList{"10 7 Мука г 30", "10 7 Мука г 15,5"}));
     QCOMPARE(m.CatMode, 1);
@@ -262,7 +262,7 @@ class OfficeTest : public QObject {
     QCOMPARE(FileRows("calc.d", {"name"}).size(), 9);
     run_->dialogs.Answer(true);
     w.SpeedButton4->click();
-    QCOMPARE(GridColumn(w.RxDBGrid3, 0), QStringList{"Говядина"});
+    QCOMPARE(ColumnTexts(w.RxDBGrid3, 0), QStringList{"Говядина"});
     QCOMPARE(FileRows("calc.d", {"name"}).size(), 8);
     ClickRow(w.RxDBGrid1, "Солянка мясная");
     run_->dialogs.Answer(true);
@@ -284,7 +284,7 @@ class OfficeTest : public QObject {
       c.show();
       QCOMPARE(c.windowTitle(), QString("Каталог ингридиентов"));
       TypeText(c.eFind, "ЧАЙ");
-      QCOMPARE(GridColumn(c.RxDBGrid1, 0), (QStringList{"Чай чёрный листовой", "Чай зелёный листовой"}));
+      QCOMPARE(ColumnTexts(c.RxDBGrid1, 0), (QStringList{"Чай чёрный листовой", "Чай зелёный листовой"}));
     }
     TfCat again(m);
     again.show();
@@ -401,7 +401,7 @@ class OfficeTest : public QObject {
     TfMain& m = *run_->window;
     TfGarc list(m);
     list.show();
-    QCOMPARE(GridColumn(list.RxDBGrid1, 0), (QStringList{"Анна", "Борис", "Вера"}));
+    QCOMPARE(ColumnTexts(list.RxDBGrid1, 0), (QStringList{"Анна", "Борис", "Вера"}));
     ModalScript script;
     script.On<TfGarcDetal>([](TfGarcDetal* d) {
       QCOMPARE(d->windowTitle(), QString("Официант"));

@@ -136,7 +136,7 @@ void TDunorDataset::AcquireBuffers() {
   descriptors_.clear();
   for (const auto& f : Fields())
     if (f->FieldKind() == fkData) descriptors_.push_back(cursor_->Fields(f->FieldNo - 1));
-  for (TKeyBuffer& k : keys_) k.Buffer = cursor_->AllocRecordBuffer();
+  for (KeyBuffer& k : keys_) k.Buffer = cursor_->AllocRecordBuffer();
   editBuffer_ = cursor_->AllocRecordBuffer();
   PrepareKey(kIndexKey, indexFieldNames_);
   PrepareKey(kRangeStart, rangeFieldNames_);
@@ -163,13 +163,13 @@ void TDunorDataset::InternalClose() {
 }
 
 void TDunorDataset::ReleaseKeys() {
-  for (TKeyBuffer& k : keys_) {
-    k = TKeyBuffer();
+  for (KeyBuffer& k : keys_) {
+    k = KeyBuffer();
   }
 }
 
 void TDunorDataset::PrepareKey(int index, const std::string& names) {
-  TKeyBuffer& k = keys_[static_cast<size_t>(index)];
+  KeyBuffer& k = keys_[static_cast<size_t>(index)];
   if (cursor_ && k.Data()) {
     cursor_->FreeValues(k.Data());
     std::memset(k.Data(), 0, static_cast<size_t>(std::max(cursor_->RecordSize(), 1)));
@@ -232,7 +232,7 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
   }
   SetStateQuiet(saved);
   FilterRecord = nullptr;
-  const TKeyBuffer& index = keys_[kIndexKey];
+  const KeyBuffer& index = keys_[kIndexKey];
   sorted_ = false;
   if (!index.Fields.empty()) {
     SortEntries(*cursor_, rows, index.Fields, sortOptions_ & vsoCaseInsensitive, sortOptions_ & vsoDescendSort);

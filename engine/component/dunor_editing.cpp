@@ -76,7 +76,7 @@ void TDunorDataset::CheckUnique(const uint8_t* values, const TDunorRecord* excep
 void TDunorDataset::PostEdit() {
   TDunorRecord* e = editEntry_;
   bool keyChanged = true;
-  const TKeyBuffer& index = keys_[kIndexKey];
+  const KeyBuffer& index = keys_[kIndexKey];
   if (!indexFieldNames_.empty() && e && e->OldValues)
     keyChanged = CompareRecords(*cursor_, editBuffer_.Data(), e->OldValues, index.Fields) != 0;
   CheckUnique(editBuffer_.Data(), e, DunorConst::SErrorSaving);
@@ -244,7 +244,7 @@ void TDunorDataset::InternalRefresh() {
   }
   if (!remembered.empty()) {
     // Find the record with the remembered unique-key values.
-    TKeyBuffer& key = keys_[kSearchKey];
+    KeyBuffer& key = keys_[kSearchKey];
     PrepareKey(kSearchKey, UniqueFieldNames);
     int pos = 1;
     for (size_t i = 0; i < key.Fields.size(); ++i)

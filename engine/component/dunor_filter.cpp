@@ -94,7 +94,7 @@ bool TDunorDataset::FindRecord(bool restart, bool forward) {
   int i = restart ? (forward ? 0 : count - 1) : current_ + step;
   int found = -1;
   {
-    TFilterStateGuard filtering(*this);
+    FilterStateGuard filtering(*this);
     for (; i >= 0 && i < count; i += step) {
       if (AcceptRecord(rows[static_cast<size_t>(i)])) {
         found = i;

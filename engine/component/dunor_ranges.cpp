@@ -66,7 +66,7 @@ void TDunorDataset::FillKey(int k, const std::string& text) {
     throw;
   }
   SetStateQuiet(saved);
-  TKeyBuffer& key = keys_[static_cast<size_t>(k)];
+  KeyBuffer& key = keys_[static_cast<size_t>(k)];
   const std::string ansi = rtl::Utf8ToAnsi(text);
   int pos = 1;
   int taken = 0;
@@ -80,8 +80,8 @@ void TDunorDataset::FillKey(int k, const std::string& text) {
 }
 
 bool TDunorDataset::InRange(const TDunorRecord* e) const {
-  const TKeyBuffer& start = keys_[kRangeStart];
-  const TKeyBuffer& end = keys_[kRangeEnd];
+  const KeyBuffer& start = keys_[kRangeStart];
+  const KeyBuffer& end = keys_[kRangeEnd];
   return CompareRecords(*cursor_, e->Values, start.Data(), start.Fields, start.KeyCount) >= 0 &&
          CompareRecords(*cursor_, e->Values, end.Data(), end.Fields, end.KeyCount) <= 0;
 }
@@ -163,7 +163,7 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
       (keyValues.kind == TVariant::vArray && keyValues.items.empty()))
     return -1;
   PrepareKey(kSearchKey, keyFields);
-  TKeyBuffer& key = keys_[kSearchKey];
+  KeyBuffer& key = keys_[kSearchKey];
   const bool isArray = keyValues.kind == TVariant::vArray;
   auto valueFor = [&](size_t i) -> const TVariant& {
     if (!isArray) return keyValues;
@@ -180,7 +180,7 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
       std::string text = rtl::Utf8ToAnsi(valueFor(i).Text());
       texts.push_back(ci ? rtl::AnsiUpperCase(text) : text);
     }
-    TFilterStateGuard filtering(*this);
+    FilterStateGuard filtering(*this);
     const std::vector<TDunorRecord*>& rows = view_.Rows();
     for (size_t row = 0; row < rows.size(); ++row) {
       FilterRecord = rows[row];
@@ -251,7 +251,7 @@ TVariant TDunorDataset::Lookup(const std::string& keyFields, const TVariant& key
   for (const std::string& name : SplitFieldNames(resultFields)) results.push_back(FieldByName(name));
   std::vector<TVariant> values;
   {
-    TFilterStateGuard filtering(*this);
+    FilterStateGuard filtering(*this);
     FilterRecord = found;
     for (TField* f : results) values.push_back(ToVariant(*f));
   }

@@ -20,7 +20,7 @@ std::string Digits(int64_t value, int n) {
 
 }  // namespace
 
-std::string TUnicodGenerator::Encode(const Moment& at) const {
+std::string UnicodGenerator::Encode(const Moment& at) const {
   static const int32_t kEpoch = rtl::EncodeDate(2000, 11, 1);
   const int64_t a = static_cast<int64_t>(at.day - kEpoch) * 24 + at.hour;
   const int64_t b = at.minute * 60 + at.second;
@@ -28,7 +28,7 @@ std::string TUnicodGenerator::Encode(const Moment& at) const {
   return Digits(a, 3) + Digits(b, 2) + Digits(c, 3);
 }
 
-std::string TUnicodGenerator::Next(Moment at) {
+std::string UnicodGenerator::Next(Moment at) {
   counter_ = started_ ? counter_ + 1 : at.hour * 60 + at.minute;
   started_ = true;
   if (counter_ >= 3844) counter_ = 0;
@@ -51,10 +51,10 @@ std::string TUnicodGenerator::Next(Moment at) {
 }
 
 std::string NextUnicode() {
-  static TUnicodGenerator generator;
+  static UnicodGenerator generator;
   const double now = rtl::Now();
   const int64_t ms = static_cast<int64_t>(now);
-  TUnicodGenerator::Moment at{};
+  UnicodGenerator::Moment at{};
   at.day = static_cast<int32_t>(ms / rtl::kMsPerDay);
   int32_t tod = static_cast<int32_t>(ms % rtl::kMsPerDay);
   at.hour = tod / 3600000;

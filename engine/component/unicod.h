@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_set>
 
-class TUnicodGenerator {
+class UnicodGenerator {
  public:
   struct Moment {
     int32_t day;  // day number (1 January 0001 = 1)

@@ -156,7 +156,7 @@ class TDunorCursor {
   void SetBlob(uint8_t* buffer, const TDunorField& field, std::string_view bytes, bool keepEmpty = false);
   // Zero-filled slot, releasing what it referred to.
   void ClearSlot(uint8_t* buffer, const TDunorField& field);
-  const TValueHeap& Heap() const { return heap_; }
+  const ValueHeap& Heap() const { return heap_; }
 
   // A String slot's text without a field lookup (hot paths: compare, write).
   std::string_view StringValue(const uint8_t* slot) const {
@@ -220,7 +220,7 @@ class TDunorCursor {
  private:
   // A String value in the heap: 16-bit length, the characters, a zero byte.
   static constexpr size_t kStringHeader = 2;
-  TValueHeap::Handle NewString(std::string_view text);
+  ValueHeap::Handle NewString(std::string_view text);
   // Zero-filled record buffers owned by the entries (OldValues) and by
   // RecordBuffer handles: FreeValues, then the buffer, then the reference nulled.
   friend class RecordBuffer;
@@ -241,7 +241,7 @@ class TDunorCursor {
   std::vector<std::unique_ptr<TDunorField>> fields_;
   std::vector<TDunorRecord*> records_;
   int32_t recordSize_ = 0;
-  mutable TValueHeap heap_;
+  mutable ValueHeap heap_;
 
   // Entries and their value buffers live together in fixed-size blocks.
   size_t blockSize_ = 0;

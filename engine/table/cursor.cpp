@@ -320,7 +320,7 @@ std::string_view TDunorCursor::GetString(const uint8_t* buffer, const TDunorFiel
   }
 }
 
-TValueHeap::Handle TDunorCursor::NewString(std::string_view text) {
+ValueHeap::Handle TDunorCursor::NewString(std::string_view text) {
   auto h = heap_.Alloc(kStringHeader + text.size() + 1);
   uint8_t* p = heap_.Ptr(h);
   Store<uint16_t>(p, static_cast<uint16_t>(text.size()));

@@ -131,7 +131,7 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     if (end - p < n) return fail(DunorConst::SUnexpectedEnd);
     const uint8_t* src = p;
     p += n;
-    TValueHeap::Handle h;
+    ValueHeap::Handle h;
     if (f.FieldType == dtString) {
       // A zero byte inside the text ends it, as it would in memory.
       const void* nul = std::memchr(src, 0, static_cast<size_t>(n));

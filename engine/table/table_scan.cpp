@@ -122,7 +122,7 @@ bool HeaderInWriterForm(std::string_view head, int32_t keep, int32_t& count, int
 
 }  // namespace
 
-bool ScanWriterForm(std::string_view image, int32_t keep, TImageScan& out) {
+bool ScanWriterForm(std::string_view image, int32_t keep, ImageScan& out) {
   std::vector<FieldForm> forms;
   int32_t count = 0;
   int64_t start = 0;
@@ -142,7 +142,7 @@ bool ScanWriterForm(std::string_view image, int32_t keep, TImageScan& out) {
   return true;
 }
 
-bool ScanWriterFormFile(int fd, int32_t keep, TImageScan& out) {
+bool ScanWriterFormFile(int fd, int32_t keep, ImageScan& out) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int64_t fileSize = st.st_size;

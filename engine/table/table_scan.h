@@ -4,7 +4,7 @@
 // more records to its own bytes, and the result is, byte for byte, what
 // reading it, adding the records and saving it would give.
 //
-//   TImageScan scan;
+//   ImageScan scan;
 //   if (ScanWriterForm(bytes, keep, scan)) ... bytes [0, scan.KeepEnd) are the header and the first `keep` records
 //   if (ScanWriterFormFile(fd, keep, scan)) ... the same for an open file, read a few megabytes at a time
 //
@@ -16,15 +16,15 @@
 #include <cstdint>
 #include <string_view>
 
-struct TImageScan {
+struct ImageScan {
   int32_t RecordCount = 0;   // the header's count; every one of them reads
   int64_t RecordsStart = 0;  // the first byte after the field section
   int64_t KeepEnd = 0;       // the first byte after the first `keep` records
 };
 
 // True when `image` is in writer form and holds at least `keep` records.
-bool ScanWriterForm(std::string_view image, int32_t keep, TImageScan& out);
+bool ScanWriterForm(std::string_view image, int32_t keep, ImageScan& out);
 
 // The same for the file open on `fd` (read with pread; its offset stays).
 // False also when the file cannot be read.
-bool ScanWriterFormFile(int fd, int32_t keep, TImageScan& out);
+bool ScanWriterFormFile(int fd, int32_t keep, ImageScan& out);

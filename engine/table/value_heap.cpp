@@ -6,14 +6,14 @@
 #include "rtl/big_alloc.h"
 #include "rtl/poison.h"
 
-void TValueHeap::Chunk::Allocate(size_t bytes) {
+void ValueHeap::Chunk::Allocate(size_t bytes) {
   Release();
   data = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
   size = bytes;
   rtl::Poison(data, size);  // blocks are unpoisoned as they are handed out
 }
 
-void TValueHeap::Chunk::Release() {
+void ValueHeap::Chunk::Release() {
   if (!data) return;
   rtl::Unpoison(data, size);
   if (size >= rtl::kBigAllocThreshold) rtl::BigFree(data, size);
@@ -22,7 +22,7 @@ void TValueHeap::Chunk::Release() {
   size = 0;
 }
 
-uint32_t TValueHeap::NewChunk(size_t bytes) {
+uint32_t ValueHeap::NewChunk(size_t bytes) {
   uint32_t index;
   if (!freeChunks_.empty()) {
     index = freeChunks_.back();
@@ -36,7 +36,7 @@ uint32_t TValueHeap::NewChunk(size_t bytes) {
   return index;
 }
 
-TValueHeap::Handle TValueHeap::Alloc(size_t n) {
+ValueHeap::Handle ValueHeap::Alloc(size_t n) {
   const size_t units = Units(n);
   Handle h = 0;
   if (n > kLargeBlock) {
@@ -62,7 +62,7 @@ TValueHeap::Handle TValueHeap::Alloc(size_t n) {
   return h;
 }
 
-void TValueHeap::Free(Handle h, size_t n) {
+void ValueHeap::Free(Handle h, size_t n) {
   if (h == 0) return;
   --live_;
   const size_t units = Units(n);
@@ -80,7 +80,7 @@ void TValueHeap::Free(Handle h, size_t n) {
   }
 }
 
-void TValueHeap::Reset() {
+void ValueHeap::Reset() {
   chunks_.clear();
   chunks_.emplace_back();
   chunks_.shrink_to_fit();

@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
-class TValueHeap {
+class ValueHeap {
  public:
   using Handle = uint32_t;  // 0 is the null reference
 
-  TValueHeap() = default;
-  TValueHeap(const TValueHeap&) = delete;
-  TValueHeap& operator=(const TValueHeap&) = delete;
+  ValueHeap() = default;
+  ValueHeap(const ValueHeap&) = delete;
+  ValueHeap& operator=(const ValueHeap&) = delete;
 
   // A block of at least n bytes (n may be 0: the block is still non-null).
   // Throws std::bad_alloc when memory or handles run out.

@@ -349,7 +349,7 @@ TEST_F(DatasetTest, DefaultsOfNewRecords) {
 }
 
 TEST(UnicodTest, WorkedExampleAndNoRepeats) {
-  TUnicodGenerator g;
+  UnicodGenerator g;
   const int32_t day = rtl::EncodeDate(2000, 11, 2);
   EXPECT_EQ(g.Next({day, 1, 2, 3, 450}), "00P1zMW0");
   std::set<std::string> seen;

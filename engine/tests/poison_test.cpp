@@ -31,7 +31,7 @@ class PoisonTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(PoisonTest, ValueHeapBlocksEndWhereTheirBytesEnd) {
-  TValueHeap heap;
+  ValueHeap heap;
   const auto a = heap.Alloc(5), b = heap.Alloc(8), big = heap.Alloc((size_t{1} << 20) + 3);
   ExpectEndsAt(heap.Ptr(a), 5);
   ExpectEndsAt(heap.Ptr(b), 8);  // the rest of the chunk is unused

@@ -60,7 +60,7 @@ TEST(TableScanTest, OnlyTheWritersOwnFormCounts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string image = Image(c.kind, c.records, c.fields, c.section, c.body);
-    TImageScan scan;
+    ImageScan scan;
     EXPECT_EQ(ScanWriterForm(image, 0, scan), c.writerForm);
     if (!c.writerForm) continue;
     EXPECT_EQ(scan.RecordCount, c.records);
@@ -76,12 +76,12 @@ TEST(TableScanTest, KeepEndsAfterThatManyRecords) {
   const int64_t teaBytes = static_cast<int64_t>(tea.size() / 2);
   for (int32_t keep : {0, 1, 2, 3}) {
     SCOPED_TRACE(keep);
-    TImageScan scan;
+    ImageScan scan;
     ASSERT_TRUE(ScanWriterForm(image, keep, scan));
     const int64_t expected[] = {start, start + teaBytes, start + teaBytes + 2, start + 2 * teaBytes + 2};
     EXPECT_EQ(scan.KeepEnd, expected[keep]);
   }
-  TImageScan scan;
+  ImageScan scan;
   EXPECT_FALSE(ScanWriterForm(image, 4, scan));
 }
 
@@ -105,7 +105,7 @@ TEST(TableScanTest, WhatTheWriterWritesIsInItsForm) {
   rtl::TMemoryStream s;
   std::string err;
   ASSERT_GT(t.WriteTable(s, err), 0) << err;
-  TImageScan scan;
+  ImageScan scan;
   EXPECT_TRUE(ScanWriterForm({reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())}, 50, scan));
   EXPECT_EQ(scan.KeepEnd, s.Size());
 }

@@ -289,7 +289,7 @@ class DBGridTest : public QObject {
   }
 
   void CellColoursComeFromTheHandler() {
-    grid_->OnGetCellParams = [g = grid_.get()](TCellParams& p) {
+    grid_->OnGetCellParams = [g = grid_.get()](CellParams& p) {
       if (g->RowValue(p.Row, "inmenu").Int == 0) p.Foreground = QColor(0xC0C0C0);
       if (p.Row == 1 && p.Field && p.Field->FieldName() == "price") p.Background = Qt::red;
     };
@@ -304,7 +304,7 @@ class DBGridTest : public QObject {
     // Painting asks the handler, and its background reaches the pixels.
     int asked = 0;
     auto colour = grid_->OnGetCellParams;
-    grid_->OnGetCellParams = [&](TCellParams& p) {
+    grid_->OnGetCellParams = [&](CellParams& p) {
       ++asked;
       QVERIFY(p.Field != nullptr);
       QVERIFY(p.Row >= 0 && p.Row < 5);

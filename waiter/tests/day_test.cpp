@@ -32,7 +32,7 @@ QStringList FileLines(const std::string& file) {
   return out;
 }
 
-QStringList GridColumn(TDBGrid* grid, int column) {
+QStringList ColumnTexts(TDBGrid* grid, int column) {
   QStringList out;
   for (int r = 0; r < grid->Model()->rowCount(); ++r) out << grid->Model()->CellText(r, column);
   return out;
@@ -96,8 +96,8 @@ class DayTest : public QObject {
       QCOMPARE(w->windowTitle(), QString("Стол №12 Анна"));
       QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 0);
       w->sAdd->click();  // the entry window's step runs here
-      QCOMPARE(GridColumn(w->RxDBGrid1, 0), (QStringList{"Борщ", "Морс клюквенный", "Сырники"}));
-      QCOMPARE(GridColumn(w->RxDBGrid1, 4), (QStringList{"Анна", "Анна", "Анна"}));
+      QCOMPARE(ColumnTexts(w->RxDBGrid1, 0), (QStringList{"Борщ", "Морс клюквенный", "Сырники"}));
+      QCOMPARE(ColumnTexts(w->RxDBGrid1, 4), (QStringList{"Анна", "Анна", "Анна"}));
       QCOMPARE(m.NameLabel(12)->text(), QString("Анна"));
 
       w->BitBtn3->click();
@@ -130,7 +130,7 @@ class DayTest : public QObject {
       QCOMPARE(w->focusWidget(), w->efName);
       QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 14);
       TypeText(w->efName, "ЧАЙ");
-      QCOMPARE(GridColumn(w->RxDBGrid1, 0), (QStringList{"Чай чёрный", "Чай зелёный"}));
+      QCOMPARE(ColumnTexts(w->RxDBGrid1, 0), (QStringList{"Чай чёрный", "Чай зелёный"}));
       EnterLine(w, "борщ", 2);
       EnterLine(w, "морс", 1);
       EnterLine(w, "сырн", 1);

@@ -60,7 +60,7 @@ std::string OpenError(TDunorTable& table, const std::function<void()>& open) {
 }
 
 bool InWriterForm(const std::string& bytes) {
-  TImageScan scan;
+  ImageScan scan;
   return ScanWriterForm(bytes, 0, scan);
 }
 
@@ -122,7 +122,7 @@ TEST_F(SalesJournalTest, AnyOtherFileIsReadAndSavedWholeAndGivesTheSame) {
     AppendLine(one, line);
     one.SaveToFile("one.d");
     std::string bytes = FileBytes("one.d");
-    TImageScan scan;
+    ImageScan scan;
     ASSERT_TRUE(ScanWriterForm(bytes, 1, scan));
     const size_t map = static_cast<size_t>(scan.RecordsStart);
     ASSERT_EQ(bytes[map + 2], 4);  // stol is the third field
