@@ -3,7 +3,17 @@
 namespace {
 
 std::string Num(int64_t n) { return std::to_string(n); }
-std::string Text(std::string_view s) { return std::string(s); }
+// A text quoted in a message. A zero byte would end the message where an
+// exception carries it, so it is shown as "\0".
+std::string Text(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == '\0') out += "\\0";
+    else out += c;
+  }
+  return out;
+}
 
 std::string WrongLength(const char* what, std::string_view field, int64_t length, int record) {
   return what + Text(field) + "' has wrong length " + Num(length) + " in record " + Num(record);

@@ -169,6 +169,8 @@ TEST(MaskTest, Limits) {
       {"*" + Repeat("?", 300), ""},
       {Repeat("*x", 129), DunorConst::SRangeCheckError},  // size is checked first
       {rtl::Utf8ToAnsi(Repeat("*ж", 31)), "'" + Repeat("*ж", 31) + "' is an invalid mask at (62)"},
+      // A zero byte is an ordinary character, and shown so that the message goes on after it.
+      {std::string(1, '\0') + Repeat("*a", 31), "'\\0" + Repeat("*a", 31) + "' is an invalid mask at (63)"},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.pattern);

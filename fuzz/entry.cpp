@@ -1,0 +1,4 @@
+// libFuzzer's entry point for one target, chosen at build time.
+#include "fuzz_targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FUZZ_TARGET(data, size); }
