@@ -15,7 +15,9 @@ inline constexpr const char* SRecordDeleted = "Record has been deleted";
 inline constexpr const char* SBufferCorruption = "Buffer structure corruption!";
 inline constexpr const char* SInvalidPassword = "Invalid password. Table cannot be open";
 inline constexpr const char* SFieldSectionError = "Error in buffer structure (field description section)";
-// The field's name, the offending length code or length, the 1-based record.
+// An error image (kind "E") says why in its text, shown as it is; this when it has none.
+inline constexpr const char* SEmptyErrorImage = "The file is an error image that gives no reason";
+// The field's name (UTF-8), the offending length code or length, the 1-based record.
 std::string WrongFieldLength(std::string_view field, int64_t code, int record);
 std::string WrongStringLength(std::string_view field, int64_t length, int record);
 std::string WrongBlobLength(std::string_view field, int64_t length, int record);
@@ -24,7 +26,8 @@ std::string RecordCountMismatch(int read, int declared);
 inline constexpr const char* SStreamReadError = "Stream read error";
 
 // Refusals of the writer: it never writes what its reader would refuse.
-// `table` is the file name, or "(memory)"; records count from 1.
+// `table` is the file name, or "(memory)"; field names are UTF-8; records
+// count from 1.
 std::string NotesTooLong(int64_t length);
 std::string StringTooLong(std::string_view table, std::string_view field, int record, int64_t length);
 std::string BlobTooLong(std::string_view table, std::string_view field, int record, int64_t bytes);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DunorConst.h"
+#include "rtl/cp1251.h"
 #include "table/DunorCursor.h"
 #include "table/sapphire.h"
 #include "table/slot_access.h"
@@ -45,8 +46,11 @@ bool TDunorCursor::ReadHeader(rtl::TMemoryStream& s, std::string& error, int32_t
     s.ReadValue<int32_t>();
     uint8_t kind = s.ReadValue<uint8_t>();
     if (kind == kErrorKind) {
-      std::string text(reinterpret_cast<const char*>(s.Memory() + s.Position()), static_cast<size_t>(s.Remaining()));
-      error = text.substr(0, text.find('\0'));
+      // The text is for people: in the tables' code page, shown as UTF-8.
+      const std::string_view rest(reinterpret_cast<const char*>(s.Memory() + s.Position()),
+                                  static_cast<size_t>(s.Remaining()));
+      const std::string_view text = rest.substr(0, rest.find('\0'));
+      error = text.empty() ? std::string(DunorConst::SEmptyErrorImage) : rtl::AnsiToUtf8(text);
       s.SetPosition(s.Size());
       return false;
     }
@@ -114,7 +118,7 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     const TDunorField& f = *fields_[k];
     const bool referenced = IsReferencedType(f.FieldType);
     if (referenced ? c != 4 : c > f.DataSize || (f.FieldType == dtSmallStr && c > f.Size))
-      return fail(DunorConst::WrongFieldLength(f.FieldName, c, RecordCount() + 1));
+      return fail(DunorConst::WrongFieldLength(rtl::AnsiToUtf8(f.FieldName), c, RecordCount() + 1));
     if (end - p < c) return fail(DunorConst::SUnexpectedEnd);
     uint8_t* slot = e->Values + f.Offset;
     if (!referenced) {
@@ -126,8 +130,8 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     const int32_t n = Load<int32_t>(p);
     p += 4;
     if (f.FieldType == dtString ? (n < 0 || n > kMaxStringLength) : (n < 0 || n > kMaxBlobLength))
-      return fail(f.FieldType == dtString ? DunorConst::WrongStringLength(f.FieldName, n, RecordCount() + 1)
-                                          : DunorConst::WrongBlobLength(f.FieldName, n, RecordCount() + 1));
+      return fail(f.FieldType == dtString ? DunorConst::WrongStringLength(rtl::AnsiToUtf8(f.FieldName), n, RecordCount() + 1)
+                                          : DunorConst::WrongBlobLength(rtl::AnsiToUtf8(f.FieldName), n, RecordCount() + 1));
     if (end - p < n) return fail(DunorConst::SUnexpectedEnd);
     const uint8_t* src = p;
     p += n;

@@ -1,12 +1,12 @@
 // Writing the table image (layout in table_image.h) and saving it to a file.
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "DunorConst.h"
 #include "table/DunorCursor.h"
 #include "table/atomic_file.h"
+#include "rtl/cp1251.h"
 #include "rtl/guid.h"
 #include "table/sapphire.h"
 #include "table/slot_access.h"
@@ -34,11 +34,14 @@ bool TDunorCursor::CheckStructure(std::string_view tableName, std::string& error
     return false;
   }
   for (const auto& f : fields_) {
-    switch (CheckDescriptor(*f)) {
-      case DescriptorFault::kNone: continue;
-      case DescriptorFault::kSeparator: error = DunorConst::BadFieldText(table, f->FieldName); break;
-      case DescriptorFault::kQualifier: error = DunorConst::BadQualifier(table, f->FieldName); break;
-      case DescriptorFault::kNoTypeLetter: error = DunorConst::ShortStringSize(table, f->FieldName, f->Size); break;
+    const DescriptorFault fault = CheckDescriptor(*f);
+    if (fault == DescriptorFault::kNone) continue;
+    const std::string name = rtl::AnsiToUtf8(f->FieldName);
+    switch (fault) {
+      case DescriptorFault::kNone: break;
+      case DescriptorFault::kSeparator: error = DunorConst::BadFieldText(table, name); break;
+      case DescriptorFault::kQualifier: error = DunorConst::BadQualifier(table, name); break;
+      case DescriptorFault::kNoTypeLetter: error = DunorConst::ShortStringSize(table, name, f->Size); break;
     }
     return false;
   }
@@ -160,10 +163,11 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
         }
         case dtString: case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: {
           auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
-          if (f.FieldType == dtString && v.size() > static_cast<size_t>(kMaxStringLength))
-            return refuse(DunorConst::StringTooLong(table, f.FieldName, written, static_cast<int64_t>(v.size())));
-          if (f.FieldType != dtString && static_cast<int64_t>(v.size()) > kMaxBlobLength)
-            return refuse(DunorConst::BlobTooLong(table, f.FieldName, written, static_cast<int64_t>(v.size())));
+          const int64_t length = static_cast<int64_t>(v.size());
+          if (f.FieldType == dtString && length > kMaxStringLength)
+            return refuse(DunorConst::StringTooLong(table, rtl::AnsiToUtf8(f.FieldName), written, length));
+          if (f.FieldType != dtString && length > kMaxBlobLength)
+            return refuse(DunorConst::BlobTooLong(table, rtl::AnsiToUtf8(f.FieldName), written, length));
           if (!v.empty()) {
             code = 4;
             int32_t n = static_cast<int32_t>(v.size());

@@ -229,6 +229,8 @@ TEST_F(TableFileTest, ReaderMessages) {
   auto kind = example;
   kind[4] = 'X';
   std::string errorImage = std::string("\0\0\0\0E", 5) + "Table is busy" + std::string("\0junk", 5);
+  const std::string kindE("\0\0\0\0E", 5);
+  auto cyrillicName = Image(1, 1, rtl::Utf8ToAnsi("XXX.цена i\x12\x14"), "\x05");
   struct Case { const char* name; std::vector<uint8_t> bytes; std::string message; };
   const Case cases[] = {
       {"cut in the last value", cut, DunorConst::SUnexpectedEnd},
@@ -237,6 +239,11 @@ TEST_F(TableFileTest, ReaderMessages) {
       {"fewer records than declared", twoDeclared, DunorConst::RecordCountMismatch(1, 2)},
       {"unknown kind", kind, DunorConst::SBufferCorruption},
       {"error image", Bytes(errorImage), "Table is busy"},
+      {"error image in the tables' code page", Bytes(kindE + rtl::Utf8ToAnsi("Таблица занята: Ёлка")),
+       "Таблица занята: Ёлка"},
+      {"error image whose text is empty", Bytes(kindE + std::string("\0junk", 5)), DunorConst::SEmptyErrorImage},
+      {"error image that ends at its kind", Bytes(kindE), DunorConst::SEmptyErrorImage},
+      {"a Cyrillic field name in a message", cyrillicName, "Field 'цена' has wrong length 5 in record 1"},
       {"section too long", Image(0, 1, std::string(100000, 'x')), DunorConst::SBufferCorruption},
       {"descriptor not closed", Image(0, 1, "XXX.id i"), DunorConst::SFieldSectionError},
       {"empty descriptor", Image(0, 1, "\x12\x14"), DunorConst::SFieldSectionError},

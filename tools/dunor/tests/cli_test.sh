@@ -35,6 +35,11 @@ expect "locked without password" 1 "Invalid password. Table cannot be open" "$DU
 expect "locked with password" 0 "ok: 0 records" "$DUNOR" check locked.d --password "Пароль"
 expect "unprotect" 0 "" "$DUNOR" copy locked.d open.d --password "Пароль" --new-password ""
 cmp -s menu.d open.d || { echo "FAIL unprotected copy differs"; fails=$((fails+1)); }
+# Error images: their text in the tables' code page (1251) is shown as UTF-8.
+printf '\x00\x00\x00\x00E\xd2\xe0\xe1\xeb\xe8\xf6\xe0 \xe7\xe0\xed\xff\xf2\xe0\x00junk' > busy.d
+expect "error image" 1 "Таблица занята" "$DUNOR" check busy.d
+printf '\x00\x00\x00\x00E' > mute.d
+expect "error image without a text" 1 "The file is an error image that gives no reason" "$DUNOR" check mute.d
 # A small table with records, built byte by byte: fields n (Integer) and
 # s (SmallStr 9); records (2,"b") (10,"A") (1,"a").
 printf '\x00\x00\x00\x00S\x03\x00\x00\x00\x02\x00\x00\x00\x11\x00\x00\x00XXX.n i\x12XXX.s 9\x12\x14\x04\x01\x02\x00\x00\x00b\x04\x01\x0a\x00\x00\x00A\x04\x01\x01\x00\x00\x00a' > three.d
