@@ -65,6 +65,11 @@ std::string CannotCreateFile(std::string_view file, std::string_view reason) {
 std::string CannotWriteFile(std::string_view file, std::string_view reason) {
   return "Cannot write file \"" + Text(file) + "\": " + Text(reason);
 }
+std::string FileReplaced(std::string_view file) {
+  return "Cannot write file \"" + Text(file) +
+         "\": another program has replaced it since it was read or last saved here; it was left as the other "
+         "program wrote it";
+}
 
 std::string InvalidIdentifier(std::string_view text) { return "Parameter " + Text(text) + " is not valid identifier"; }
 std::string UnsupportedFunction(std::string_view name) { return "Unsupported function " + Text(name) + " in query"; }

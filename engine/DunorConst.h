@@ -38,6 +38,9 @@ std::string RecordsWithoutFields(std::string_view table);
 // The file, and the system's reason.
 std::string CannotCreateFile(std::string_view file, std::string_view reason);
 std::string CannotWriteFile(std::string_view file, std::string_view reason);
+// A save refused because another program replaced the file since this one
+// read it or last wrote it.
+std::string FileReplaced(std::string_view file);
 
 // ---- Filter language and wildcard masks ----
 // Lexer and parser.

@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@
 
 #include "DunorTbl.h"
 #include "schema.h"
+#include "table/atomic_file.h"
 
 class CafeFolder {
  public:
@@ -71,31 +73,14 @@ inline std::string FileBytes(const std::string& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Makes the next save of `file` fail, as a full disk or a locked file would:
-// the file becomes a folder, which nothing can be renamed over. Its bytes
-// come back with Restore(), so a test can then save again.
+// Makes the saves of `file` fail as a full disk would ("No space left on
+// device"), through the engine's file layer, until Restore() or the end of
+// the scope. The file itself stays as it is.
 class UnwritableFile {
  public:
-  explicit UnwritableFile(std::string file) : file_(std::move(file)), bytes_(FileBytes(file_)) {
-    std::filesystem::remove(file_);
-    std::filesystem::create_directory(file_);
-  }
-  ~UnwritableFile() { Restore(); }
-  UnwritableFile(const UnwritableFile&) = delete;
-  UnwritableFile& operator=(const UnwritableFile&) = delete;
-
-  void Restore() {
-    if (restored_) return;
-    restored_ = true;
-    std::error_code ec;
-    std::filesystem::remove_all(file_, ec);
-    std::ofstream(file_, std::ios::binary) << bytes_;
-  }
-  // The bytes the file held before.
-  const std::string& Bytes() const { return bytes_; }
+  explicit UnwritableFile(const std::string& file) : fault_(file, FileStep::kWrite, ENOSPC) {}
+  void Restore() { fault_.Remove(); }
 
  private:
-  std::string file_;
-  std::string bytes_;
-  bool restored_ = false;
+  ScopedFileFault fault_;
 };

@@ -67,7 +67,7 @@ TEST(RecordStoreTest, AFailedSaveTakesTheChangeBack) {
       FAIL() << "no error";
     } catch (const ESaveFailed& e) {
       EXPECT_EQ(std::string(e.what()),
-                "Не удалось сохранить файл «group.d»: Cannot write file \"group.d\": Is a directory.\n"
+                "Не удалось сохранить файл «group.d»: Cannot write file \"group.d\": No space left on device.\n"
                 "Группа не сохранена.");
     }
   }

@@ -1,12 +1,26 @@
-// Replacing a file so that a crash, a power cut or a full disk never leaves
-// it torn: the bytes go to a temporary file beside the target, which is
-// flushed and then renamed over the target; the folder is flushed too, so
-// the rename itself survives a power cut. On any failure the target is as
-// it was and the temporary file is gone.
+// Replacing a file so that a crash, a power cut, a full disk or a second
+// program never leaves it torn, and never leaves copies of it behind.
 //
 //   std::string error;
-//   if (!WriteFileAtomically("oper.d", {header, records}, error)) ...;
+//   rtl::FileIdentity mine = ...;             // as this program last read or wrote it
+//   if (!WriteFileAtomically("oper.d", {header, records}, error, {&mine, &mine})) ...;
 //   // error: Cannot write file "oper.d": No space left on device
+//
+// How: the bytes go to an unnamed file in the target's folder (O_TMPFILE),
+// which is flushed, linked under the fixed name ".NAME.tmp" and renamed over
+// NAME; then the folder is flushed, so the rename survives a power cut. A
+// process killed before the link leaves nothing (the kernel frees an unnamed
+// file with its last descriptor); killed between link and rename, it leaves
+// ".NAME.tmp", which the next save of NAME replaces, so there is never more
+// than one such file per table. Link and rename happen under an exclusive
+// lock on the folder (flock on the folder itself: no lock file), so two
+// programs saving into one folder never take each other's temporary file,
+// and the check that the target is still the file this program knew is one
+// step with the rename. Where the file system cannot make unnamed files, the
+// bytes are written to ".NAME.tmp" directly, under the lock.
+//
+// On any failure the target is as it was, no temporary file is left, and
+// `error` names the file and the system's reason.
 #pragma once
 
 #include <cstdint>
@@ -15,16 +29,61 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/file_identity.h"
+
+struct AtomicWriteOptions {
+  // When given and known: the target must still be this file (or be gone);
+  // when another program has replaced it, the write is refused with
+  // DunorConst::FileReplaced and nothing is written.
+  const rtl::FileIdentity* expected = nullptr;
+  // Receives the identity of the file written.
+  rtl::FileIdentity* written = nullptr;
+  // Set to whether the write was refused because of `expected`.
+  bool* replaced = nullptr;
+};
+
 // Writes the pieces one after the other as the new content of `fileName`,
 // keeping the old file's permissions. False with the reason in `error`.
 bool WriteFileAtomically(const std::string& fileName, std::initializer_list<std::string_view> pieces,
-                         std::string& error);
+                         std::string& error, AtomicWriteOptions options = {});
 
 // The same with the content written by `fill` into the temporary file's
 // descriptor; `fill` returns 0, or the errno value of what failed.
-bool WriteFileAtomically(const std::string& fileName, const std::function<int(int fd)>& fill, std::string& error);
+bool WriteFileAtomically(const std::string& fileName, const std::function<int(int fd)>& fill, std::string& error,
+                         AtomicWriteOptions options = {});
+
+// Makes `backupName` a whole copy of `fileName` as it is now, in one step: a
+// second name for the same file where the file system allows it (a save
+// never changes a file in place, so the copy stays as it is), else a copy
+// written as above. False when there is no such file or the copy failed;
+// an older backup then stays as it was.
+bool BackupFile(const std::string& fileName, const std::string& backupName);
 
 // For `fill`: all of `bytes`, or `length` bytes of the file `from` starting
 // at `offset` (copied by the kernel where it can). 0 or an errno value.
 int WriteAll(int fd, std::string_view bytes);
 int CopyRange(int from, int64_t offset, int64_t length, int to);
+
+// The fixed name of `fileName`'s temporary file: ".NAME.tmp" beside it.
+std::string TemporaryName(const std::string& fileName);
+
+// Test seam: makes the writer's steps fail as a full disk (ENOSPC at
+// kWrite), a read-only folder (EROFS at kCreate) or a failing disk (EIO at
+// kSync) would. The hook is asked before each step of a write to
+// `fileName` and returns 0, or the errno value that step fails with. An
+// empty hook removes it. Process-wide; for tests.
+enum class FileStep : uint8_t { kCreate, kWrite, kSync, kLink, kRename };
+using FileFaultHook = std::function<int(FileStep step, const std::string& fileName)>;
+void SetFileFaultHook(FileFaultHook hook);
+
+// The seam for one file while it lives: each write of `fileName` fails at
+// `step` with `err` (say kWrite and ENOSPC: a full disk).
+class ScopedFileFault {
+ public:
+  ScopedFileFault(const std::string& fileName, FileStep step, int err);
+  ~ScopedFileFault() { Remove(); }
+  ScopedFileFault(const ScopedFileFault&) = delete;
+  ScopedFileFault& operator=(const ScopedFileFault&) = delete;
+  // Writes succeed again.
+  void Remove();
+};

@@ -218,10 +218,7 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
   // checked as the image is built, which is still before the file is, and
   // nowhere else.
   if (!CheckStructure(fileName, error)) return false;
-  if (options & savAutoBackup) {
-    std::error_code ec;
-    std::filesystem::copy_file(fileName, BackupName(fileName), std::filesystem::copy_options::overwrite_existing, ec);
-  }
+  if (options & savAutoBackup) BackupFile(fileName, BackupName(fileName));
   if (options & savSortOnIndex) SortRecords(indexFieldNames, caseInsensitive);
   rtl::TMemoryStream image;
   if (WriteImage(image, fileName, error) < 0) return false;
@@ -229,4 +226,3 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
       fileName, {std::string_view(reinterpret_cast<const char*>(image.Memory()), static_cast<size_t>(image.Size()))},
       error);
 }
-

@@ -9,6 +9,7 @@
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/format_settings.h"
+#include "table/atomic_file.h"
 #include "test_util.h"
 #include "component/unicod.h"
 
@@ -472,10 +473,8 @@ TEST_F(DatasetTest, AFailedSaveAtTheStartOfRefreshLeavesTheDatasetOpenAndTheChan
   t.Edit();
   t.FieldByName("price")->SetAsFloat(3);
   t.Post();
-  // A directory where the file was: the save cannot replace it.
-  fs::remove(file);
-  fs::create_directory(file);
-  EXPECT_EQ(ErrorText([&] { t.Refresh(); }), "tMenu: Cannot write file \"" + file + "\": Is a directory");
+  ScopedFileFault full(file, FileStep::kWrite, ENOSPC);
+  EXPECT_EQ(ErrorText([&] { t.Refresh(); }), "tMenu: Cannot write file \"" + file + "\": No space left on device");
   EXPECT_EQ(t.PendingChanges(), 1);
   ExpectOnBananaAndUsable(t);
   t.SetIndexFieldNames("name");  // a rebuild that keeps the current record

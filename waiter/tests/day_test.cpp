@@ -289,7 +289,7 @@ class DayTest : public QObject {
     QTest::mouseClick(m.Panel(14), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
     QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
-             QStringList{"Не удалось сохранить файл «zal.d»: Cannot write file \"zal.d\": Is a directory.\n"
+             QStringList{"Не удалось сохранить файл «zal.d»: Cannot write file \"zal.d\": No space left on device.\n"
                          "Строка заказа не добавлена."});
     QVERIFY(m.NameLabel(14)->text().isEmpty());
     QCOMPARE(m.tZal.State(), dsBrowse);

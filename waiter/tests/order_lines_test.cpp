@@ -167,7 +167,7 @@ TEST_F(OrderLinesTest, AFailedSaveTakesTheNewLineBackAndNamesTheFile) {
   {
     UnwritableFile locked("zal.d");
     EXPECT_EQ(SaveError([&] { Enter(4, "капучино", 2); }),
-              "Не удалось сохранить файл «zal.d»: Cannot write file \"zal.d\": Is a directory.\n"
+              "Не удалось сохранить файл «zal.d»: Cannot write file \"zal.d\": No space left on device.\n"
               "Строка заказа не добавлена.");
     EXPECT_EQ(ViewLines(zal), std::vector<std::string>{"Борщ"});
     EXPECT_EQ(zal.State(), dsBrowse);
@@ -266,7 +266,7 @@ TEST_F(OrderLinesTest, AFailedShiftSaveLeavesTheTableAsItWas) {
   {
     UnwritableFile locked("smena.d");
     EXPECT_EQ(SaveError([&] { SettleTable(zal, smena, at); }),
-              "Не удалось сохранить файл «smena.d»: Cannot write file \"smena.d\": Is a directory.\n"
+              "Не удалось сохранить файл «smena.d»: Cannot write file \"smena.d\": No space left on device.\n"
               "Расчет не проведен: строки заказа остались на столе.");
   }
   EXPECT_EQ(ViewLines(zal), (std::vector<std::string>{"Морс клюквенный", "Борщ"}));

@@ -1,0 +1,261 @@
+// The kill drill: a child process saves tables of changing sizes, one
+// generation after another, into one file with a backup copy, while this
+// process kills it with SIGKILL at random moments, mostly in the middle of a
+// save. After every kill the file must read as exactly the table of the
+// generation before the interrupted save or of that save's own generation,
+// the backup as exactly one generation before, and the folder must hold no
+// other file than those two and the fixed temporary name a save killed
+// between its link and its rename leaves (the next save replaces it).
+//
+//   kill_drill [KILLS [MAX_LINES [DIR]]]     defaults: 1000 kills, 300000 lines,
+//                                            a fresh folder under the temp folder
+//
+// Prints its figures; exits 1 at the first broken promise, naming it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rtl/memory_stream.h"
+#include "table/DunorCursor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTable = "t.d";
+constexpr const char* kBackup = "t.~d";
+
+// The lines of a generation: most small, some up to `maxLines`.
+int LinesOf(uint32_t generation, int maxLines) {
+  std::mt19937 rng(generation);
+  const int cap = rng() % 4 == 0 ? maxLines : std::max(1, maxLines / 20);
+  return static_cast<int>(rng() % static_cast<uint32_t>(cap + 1));
+}
+
+// The table of one generation; its notes name the generation.
+void MakeTable(TDunorCursor& t, uint32_t generation, int maxLines) {
+  TDunorField fields[4];
+  const char* names[] = {"id", "name", "price", "note"};
+  const uint8_t types[] = {dtInteger, dtString, dtDouble, dtMemo};
+  std::vector<TDunorField> defs;
+  for (int k = 0; k < 4; ++k) {
+    fields[k].FieldName = names[k];
+    fields[k].FieldType = types[k];
+    fields[k].Size = types[k] == dtString ? 40 : 0;
+    defs.push_back(fields[k]);
+  }
+  t.DefineFields(std::move(defs));
+  t.Notes = "generation " + std::to_string(generation);
+  const int lines = LinesOf(generation, maxLines);
+  RecordBuffer buf = t.AllocRecordBuffer();
+  std::string error;
+  for (int i = 0; i < lines; ++i) {
+    const int32_t id = i + 1;
+    const double price = generation + i / 100.0;
+    std::memcpy(buf.Data() + t.Fields(0)->Offset, &id, 4);
+    t.SetString(buf.Data(), *t.Fields(1), "line " + std::to_string(i) + " of " + std::to_string(generation));
+    std::memcpy(buf.Data() + t.Fields(2)->Offset, &price, 8);
+    t.SetBlob(buf.Data(), *t.Fields(3), i % 7 == 0 ? std::string(static_cast<size_t>(i % 300), 'm') : "");
+    t.PostRecord(buf.Data(), nullptr, error);
+  }
+}
+
+std::vector<uint8_t> ImageOf(uint32_t generation, int maxLines) {
+  TDunorCursor t;
+  MakeTable(t, generation, maxLines);
+  rtl::TMemoryStream s;
+  std::string error;
+  t.WriteTable(s, error);
+  return s.ToVector();
+}
+
+// The child: saves generation after generation until it is killed. Says
+// "B g" before each save and "E g" after it on standard output.
+int Child(const fs::path& dir, uint32_t first, int maxLines) {
+  for (uint32_t g = first;; ++g) {
+    TDunorCursor t;
+    MakeTable(t, g, maxLines);
+    std::string line = "B " + std::to_string(g) + "\n";
+    if (::write(1, line.data(), line.size()) < 0) return 3;
+    std::string error;
+    if (!t.SaveToFile((dir / kTable).string(), savAutoBackup, false, "", error)) {
+      std::fprintf(stderr, "save of generation %u failed: %s\n", g, error.c_str());
+      return 2;
+    }
+    line = "E " + std::to_string(g) + "\n";
+    if (::write(1, line.data(), line.size()) < 0) return 3;
+  }
+}
+
+struct Figures {
+  int kills = 0;
+  int inSave = 0;
+  int oldTable = 0;
+  int newTable = 0;
+  int backups = 0;
+  int temporaryLeft = 0;
+  int largest = 0;
+  int saves = 0;
+};
+
+[[noreturn]] void Broken(const std::string& what) {
+  std::fprintf(stderr, "kill drill: %s\n", what.c_str());
+  std::exit(1);
+}
+
+uint64_t Inode(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::vector<uint8_t> Bytes(const fs::path& p) {
+  rtl::TMemoryStream s;
+  if (!s.LoadFromFile(p.string())) return {};
+  return s.ToVector();
+}
+
+// The generation a whole table file holds, after checking that it reads and
+// is byte for byte that generation's table; 0 when the file is missing.
+uint32_t Generation(const fs::path& file, int maxLines, const char* what) {
+  if (!fs::exists(file)) return 0;
+  const std::vector<uint8_t> bytes = Bytes(file);
+  TDunorCursor t;
+  rtl::TMemoryStream s(bytes);
+  std::string error;
+  if (!t.ReadTable(s, error)) Broken(std::string(what) + " does not read: " + error);
+  if (t.Notes.rfind("generation ", 0) != 0) Broken(std::string(what) + " names no generation");
+  const uint32_t g = static_cast<uint32_t>(std::stoul(t.Notes.substr(11)));
+  if (bytes != ImageOf(g, maxLines)) Broken(std::string(what) + " is not the whole table of generation " + t.Notes);
+  return g;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--child")
+    return Child(argv[2], static_cast<uint32_t>(std::stoul(argv[3])), std::stoi(argv[4]));
+  const int kills = argc > 1 ? std::stoi(argv[1]) : 1000;
+  const int maxLines = argc > 2 ? std::stoi(argv[2]) : 300000;
+  fs::path dir = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("kill_drill_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+
+  std::mt19937 rng(20261212);
+  Figures f;
+  // What the folder holds, as checked after the last kill and brought up to
+  // date by every save the child reports finished since.
+  uint32_t fileGen = 0, backupGen = 0;
+  std::map<std::string, uint64_t> leftovers;  // temporary name: inode seen after the last kill
+  // Microseconds a save takes per line (plus a fixed part), learnt from the
+  // kills themselves: up after a kill inside a save, down after one that
+  // came too late, so that the kills spread over the whole of a save.
+  double usPerLine = 1;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  while (f.kills < kills) {
+    int out[2];
+    if (::pipe(out) != 0) Broken("no pipe");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      const std::string first = std::to_string(fileGen + 1), lines = std::to_string(maxLines);
+      ::execl(self.c_str(), self.c_str(), "--child", dir.c_str(), first.c_str(), lines.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* in = ::fdopen(out[0], "r");
+    uint32_t begun = 0;
+    bool saving = false;
+    char line[64];
+    bool saved = false;
+    auto take = [&](const char* l) {
+      const uint32_t g = static_cast<uint32_t>(std::strtoul(l + 2, nullptr, 10));
+      saving = l[0] == 'B';
+      if (saving) {
+        begun = g;
+        return;
+      }
+      backupGen = fileGen;
+      fileGen = g;
+      saved = true;
+    };
+    // Four kills in five land in a save, at a random point of it; the rest
+    // anywhere, the building of a table included.
+    const bool aim = rng() % 5 != 0;
+    if (aim) {
+      while (std::fgets(line, sizeof line, in)) {
+        take(line);
+        if (saving) break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          static_cast<int64_t>(std::uniform_real_distribution<double>(0, 1.5 * usPerLine *
+                                                                         (LinesOf(begun, maxLines) + 2000))(rng))));
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 200000));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    while (std::fgets(line, sizeof line, in)) take(line);
+    std::fclose(in);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) Broken("the child ended by itself: a save failed");
+    ++f.kills;
+
+    const uint32_t file = Generation(dir / kTable, maxLines, "the table file");
+    const uint32_t backup = Generation(dir / kBackup, maxLines, "the backup");
+    const std::string held = " (file " + std::to_string(file) + ", backup " + std::to_string(backup) + ")";
+    if (aim) usPerLine *= saving ? 1.05 : 0.95;
+    if (saving) {
+      // The interrupted save of `begun`: its backup step came first.
+      ++f.inSave;
+      if (file != fileGen && file != begun) Broken("the file is neither the old nor the new table" + held);
+      if (backup != backupGen && backup != fileGen) Broken("the backup is not a table it may be" + held);
+      if (file == begun && fileGen > 0 && backup != fileGen) Broken("the new table without its backup" + held);
+      file == begun ? ++f.newTable : ++f.oldTable;
+    } else if (file != fileGen || backup != backupGen) {
+      Broken("a finished save is not what the folder holds" + held);
+    }
+    f.backups += backup > 0;
+    for (auto& [name, inode] : leftovers)
+      if (!fs::exists(dir / name)) inode = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name == kTable || name == kBackup) continue;
+      if (name == ".t.d.tmp" || name == ".t.~d.tmp") {
+        // The one a save left must be gone once a later save has run.
+        const uint64_t inode = Inode(e.path());
+        if (saved && leftovers[name] == inode) Broken("a save did not replace the temporary file " + name);
+        if (leftovers[name] != inode) ++f.temporaryLeft;
+        leftovers[name] = inode;
+        continue;
+      }
+      Broken("a file was left in the folder: " + name);
+    }
+    f.largest = std::max(f.largest, LinesOf(file, maxLines));
+    f.saves = static_cast<int>(file);
+    fileGen = file;
+    backupGen = backup;
+  }
+  std::printf(
+      "kill drill: %d kills survived, %d of them during a save: the file held the table from before that save %d "
+      "times and the save's new table %d times, never anything else; the backup was a whole table %d times; the "
+      "fixed temporary name was left %d times, each replaced by the next save; tables of 0 to %d lines (the largest "
+      "one read back had %d); %d generations saved\n",
+      f.kills, f.inSave, f.oldTable, f.newTable, f.backups, f.temporaryLeft, maxLines, f.largest, f.saves);
+  fs::remove_all(dir);
+  return 0;
+}

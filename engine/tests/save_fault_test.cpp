@@ -1,0 +1,223 @@
+// Saves that fail: a full disk and a read-only folder (injected through the
+// file layer's seam, and for real on a small tmpfs when the test may mount
+// one). In
+// every case the message names the file and the reason, the file and its
+// backup stay whole and as they were, no temporary file is left, and the
+// table in memory keeps its records and their states, so that a later save
+// writes everything.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DunorConst.h"
+#include "DunorTbl.h"
+#include "table/atomic_file.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Every record of the in-memory table, deleted ones included: state, name, price.
+std::vector<std::string> States(TDunorTable& t) {
+  std::vector<std::string> out;
+  TDunorCursor& c = *t.Cursor();
+  for (int i = 0; i < c.RecordCount(); ++i) {
+    const TDunorRecord* r = c.Records(i);
+    out.push_back(std::to_string(r->State) + " " + (r->Values ? c.ValueToText(*c.Fields(0), r) : "-"));
+  }
+  return out;
+}
+
+std::vector<std::string> Names(const std::string& file) {
+  TDunorTable t;
+  t.SetTableName(file);
+  t.Open();
+  std::vector<std::string> out;
+  for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName("name")->AsString());
+  return out;
+}
+
+// A menu of three dishes saved twice, so that it has a backup too.
+void MakeMenu(const std::string& file) {
+  TDunorTable t("tMenu");
+  t.FieldDefs.Add("name", ftString, 40);
+  t.FieldDefs.Add("price", ftFloat);
+  t.Open();
+  t.SaveOptions = savAutoBackup;
+  t.SaveToFile(file);
+  for (const char* name : {"tea", "apple", "Banana"}) {
+    t.Append();
+    t.FieldByName("name")->SetAsString(name);
+    t.FieldByName("price")->SetAsFloat(2);
+    t.Post();
+  }
+  t.SaveToFile(file);
+}
+
+// Opens the menu and changes it in every way a record can change: one
+// deleted, one modified, one inserted.
+void Change(TDunorTable& t, const std::string& file, int inserted = 1) {
+  t.SetTableName(file);
+  t.SaveOptions = savAutoBackup;
+  t.Open();
+  t.Delete();  // tea
+  t.Edit();
+  t.FieldByName("name")->SetAsString("apples");
+  t.Post();
+  for (int i = 0; i < inserted; ++i) {
+    t.Append();
+    t.FieldByName("name")->SetAsString(i == 0 ? "cake" : "cake " + std::to_string(i));
+    t.Post();
+  }
+}
+
+const std::vector<std::string> kChanged = {"apples", "Banana", "cake"};
+
+// What must hold after a save that failed: the file and its backup as they
+// were, nothing else in the folder, and the table in memory unchanged.
+struct Before {
+  std::string file, backup;
+  std::set<std::string> entries;
+  std::vector<std::string> states;
+  int pending;
+
+  Before(const fs::path& file, TDunorTable& t)
+      : file(FileText(file)), backup(FileText(fs::path(file).replace_extension(".~d"))),
+        entries(Entries(file.parent_path())), states(States(t)), pending(t.PendingChanges()) {}
+
+  void ExpectKept(const fs::path& path, TDunorTable& t, const std::string& backupNow) const {
+    EXPECT_EQ(FileText(path), file);
+    // The backup step comes first: the backup is now a whole copy of the
+    // file the failed save would have replaced.
+    EXPECT_EQ(FileText(fs::path(path).replace_extension(".~d")), backupNow);
+    EXPECT_EQ(Entries(path.parent_path()), entries);
+    EXPECT_EQ(States(t), states);
+    EXPECT_EQ(t.PendingChanges(), pending);
+  }
+};
+
+class SaveFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = ScratchDir("savefault");
+    file = (dir / "menu.d").string();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // The menu made anew in an empty folder, opened and changed.
+  void FreshMenu(TDunorTable& t) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    MakeMenu(file);
+    Change(t, file);
+  }
+
+  fs::path dir;
+  std::string file;
+};
+
+}  // namespace
+
+TEST_F(SaveFaultTest, InjectedFaultsNameTheFileAndTheReasonAndChangeNothing) {
+  struct Case {
+    const char* name;
+    FileStep step;
+    int err;
+    const char* message;  // after "tMenu: " and before the reason
+  };
+  const Case cases[] = {
+      {"read-only folder", FileStep::kCreate, EROFS, "Cannot create file"},
+      {"no permission to create", FileStep::kCreate, EACCES, "Cannot create file"},
+      {"full disk", FileStep::kWrite, ENOSPC, "Cannot write file"},
+      {"quota exceeded", FileStep::kWrite, EDQUOT, "Cannot write file"},
+      {"disk error while flushing", FileStep::kSync, EIO, "Cannot write file"},
+      {"the name cannot be given", FileStep::kLink, EMLINK, "Cannot write file"},
+      {"the rename is refused", FileStep::kRename, EPERM, "Cannot write file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDunorTable t("tMenu");
+    FreshMenu(t);
+    const Before before(file, t);
+    {
+      ScopedFileFault fault(file, c.step, c.err);
+      EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }),
+                "tMenu: " + std::string(c.message) + " \"" + file + "\": " + std::strerror(c.err));
+    }
+    before.ExpectKept(file, t, before.file);
+    // Space freed: the same table saves, and the file holds every change.
+    t.SaveToFile(file);
+    EXPECT_EQ(Names(file), kChanged);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"menu.d", "menu.~d"}));
+  }
+}
+
+// A real full disk and a real read-only folder: a tmpfs of 256 KiB that the
+// test mounts (as root; elsewhere the injected faults above stand in).
+TEST_F(SaveFaultTest, AFullTmpfsAndAReadOnlyMount) {
+  const fs::path mount = dir / "mnt";
+  fs::create_directories(mount);
+  if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "): the injected faults stand in";
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mount};
+  const std::string menu = (mount / "menu.d").string();
+  MakeMenu(menu);
+
+  // Full: a filler takes every free block.
+  const fs::path filler = mount / "filler";
+  {
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  TDunorTable t("tMenu");
+  Change(t, menu, 300);
+  const Before full(menu, t);
+  EXPECT_EQ(ErrorText([&] { t.SaveToFile(menu); }),
+            "tMenu: Cannot write file \"" + menu + "\": No space left on device");
+  full.ExpectKept(menu, t, full.file);
+  fs::remove(filler);
+  t.SaveToFile(menu);
+  EXPECT_EQ(Names(menu).size(), 302u);
+  EXPECT_EQ(Entries(mount), (std::set<std::string>{"menu.d", "menu.~d"}));
+
+  // Read-only: nothing can be created, not even the backup.
+  t.Append();
+  t.FieldByName("name")->SetAsString("tart");
+  t.Post();
+  ASSERT_EQ(::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  const Before readOnly(menu, t);
+  EXPECT_EQ(ErrorText([&] { t.SaveToFile(menu); }),
+            "tMenu: Cannot create file \"" + menu + "\": Read-only file system");
+  readOnly.ExpectKept(menu, t, readOnly.backup);
+  ASSERT_EQ(::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+  t.SaveToFile(menu);
+  EXPECT_EQ(Names(menu).size(), 303u);
+}
