@@ -38,7 +38,7 @@ int Close(const char* folder, int argc, char** argv) {
   TfMain m;
   const auto t0 = Clock::now();
   const bool open = waiter::HasOpenLines(m.tZal);
-  m.journal.Check();
+  m.journal.Check("");
   const auto t1 = Clock::now();
   waiter::FillDayReport(m.tMenu, m.tSmena, m.rTab);
   const auto t2 = Clock::now();

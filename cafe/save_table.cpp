@@ -12,9 +12,19 @@ std::string SaveFailedMessage(const std::string& datasetName, const std::string&
   return message;
 }
 
+std::string FileReplacedMessage(const std::string& file, const std::string& consequence) {
+  std::string message = "Файл «" + file +
+                        "» не сохранён: пока программа работала, его заменила другая программа. "
+                        "Чтобы не стереть её данные, файл оставлен как есть.";
+  if (!consequence.empty()) message += "\n" + consequence;
+  return message + "\nЗакройте программу и запустите её снова: она прочитает файл заново. Затем повторите.";
+}
+
 void SaveTable(TDunorDataset& table, const std::string& file, const std::string& consequence) {
   try {
     table.SaveToFile(file);
+  } catch (const EFileReplaced&) {
+    throw ESaveFailed(file, FileReplacedMessage(file, consequence));
   } catch (const EDatabaseError& e) {
     throw ESaveFailed(file, SaveFailedMessage(table.Name, file, e.what(), consequence));
   }

@@ -3,7 +3,7 @@
 //   SaveTable(tZal, "zal.d", "Строка заказа не добавлена.");
 //
 // throws, when the file cannot be written:
-//   Не удалось сохранить файл «zal.d»: Cannot write file "zal.d": Permission denied.
+//   Не удалось сохранить файл «zal.d»: Cannot write file "zal.d": No space left on device.
 //   Строка заказа не добавлена.
 #pragma once
 
@@ -27,7 +27,13 @@ class ESaveFailed : public std::runtime_error {
 std::string SaveFailedMessage(const std::string& datasetName, const std::string& file, std::string reason,
                               const std::string& consequence);
 
+// The message of a save refused because another program replaced the file
+// since this one read it: what happened and what to do, in plain words,
+// with `consequence` between them.
+std::string FileReplacedMessage(const std::string& file, const std::string& consequence);
+
 // SaveToFile(file); a failure throws ESaveFailed naming the file, the
 // engine's reason (without the component's name) and `consequence`: what
-// the user should know about the data (where the lines are now).
+// the user should know about the data (where the lines are now). A file
+// another program replaced gives FileReplacedMessage.
 void SaveTable(TDunorDataset& table, const std::string& file, const std::string& consequence);

@@ -41,6 +41,14 @@ class TDunorDatabase;
 class TDunorDataset;
 class TDunorMasterLink;
 
+// SaveToFile refused because another program replaced the file since this
+// table read it or last saved it (TDunorCursor::OriginFile). Nothing was
+// written and the pending changes stay; the message names the file.
+class EFileReplaced : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
 // A search value: null, a number, a Boolean, a text (UTF-8), or an array of
 // values, one per key field.
 struct TVariant {
@@ -148,6 +156,8 @@ class TDunorDataset : public TDataSet {
   // The record of the current row, or null.
   TDunorRecord* CurrentRecord() const;
 
+  // Throws EFileReplaced for a file another program replaced, else
+  // EDatabaseError.
   void SaveToFile(const std::string& fileName);
   void EmptyTable();
   bool HasChanges() const { return pending_ > 0; }

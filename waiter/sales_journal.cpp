@@ -72,6 +72,7 @@ void SalesJournal::Open() {
       if (length > 0 && length < 100000) head = ReadPrefix(fd, countAt + 12 + static_cast<size_t>(length));
     }
   }
+  identity_ = rtl::FileIdentity::Of(st);
   ::close(fd);
   records_ = 0;
   if (head.size() >= countAt + 4 && head[4] != 'E') {
@@ -95,16 +96,24 @@ void SalesJournal::Open() {
   table_.LoadingStream = nullptr;
 }
 
-void SalesJournal::Check() {
+void SalesJournal::Check(const std::string& consequence) {
   ImageScan scan;
   if (const int fd = ScanFile(scan); fd >= 0) {
+    const rtl::FileIdentity now = rtl::FileIdentity::OfFd(fd);
     ::close(fd);
+    CheckIdentity(now, consequence);
     return;
   }
+  CheckIdentity(rtl::FileIdentity::OfPath(FileName()), consequence);
   // Not in the writer's form, or not there at all: the reader says why.
   TDunorTable whole(table_.Name);
   whole.SetTableName(FileName());
   whole.Open();
+}
+
+void SalesJournal::CheckIdentity(const rtl::FileIdentity& now, const std::string& consequence) const {
+  if (identity_.Known() && now.Known() && now != identity_)
+    throw ESaveFailed(FileName(), FileReplacedMessage(FileName(), consequence));
 }
 
 int SalesJournal::ScanFile(ImageScan& scan) const {
@@ -118,7 +127,10 @@ int SalesJournal::ScanFile(ImageScan& scan) const {
 void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence) {
   try {
     for (const waiter::LineValues& line : lines) waiter::AppendLine(table_, line);
-    Write();
+    Write(consequence);
+  } catch (const EFileReplaced&) {
+    table_.EmptyTable();
+    throw ESaveFailed(FileName(), FileReplacedMessage(FileName(), consequence));
   } catch (const EDatabaseError& e) {
     table_.EmptyTable();
     throw ESaveFailed(FileName(), SaveFailedMessage(table_.Name, FileName(), e.what(), consequence));
@@ -132,16 +144,16 @@ void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const st
 
 void SalesJournal::Rewind(int32_t count) { records_ = std::clamp(count, 0, records_); }
 
-void SalesJournal::Write() {
-  if (WriteWriterForm()) {
+void SalesJournal::Write(const std::string& consequence) {
+  if (WriteWriterForm(consequence)) {
     lastWrite_ = Way::CopiedBytes;
     return;
   }
-  WriteWhole();
+  WriteWhole(consequence);
   lastWrite_ = Way::SavedWhole;
 }
 
-bool SalesJournal::WriteWriterForm() {
+bool SalesJournal::WriteWriterForm(const std::string& consequence) {
   ImageScan scan;
   const int fd = ScanFile(scan);
   if (fd < 0) return false;
@@ -149,6 +161,7 @@ bool SalesJournal::WriteWriterForm() {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  CheckIdentity(rtl::FileIdentity::OfFd(fd), consequence);
   // The new lines as the writer writes them, behind the same header.
   rtl::TMemoryStream image;
   std::string error;
@@ -162,23 +175,28 @@ bool SalesJournal::WriteWriterForm() {
   auto* h = reinterpret_cast<uint8_t*>(head.data());
   Store<int32_t>(h, static_cast<int32_t>(scan.KeepEnd + (image.Size() - added.RecordsStart)));
   Store<int32_t>(h + 5, records_ + added.RecordCount);
-  const bool written = WriteFileAtomically(
+  rtl::FileIdentity written;
+  bool replaced = false;
+  const bool ok = WriteFileAtomically(
       FileName(),
       [&](int out) {
         if (int err = WriteAll(out, head)) return err;
         if (int err = CopyRange(fd, scan.RecordsStart, scan.KeepEnd - scan.RecordsStart, out)) return err;
         return WriteAll(out, View(image, added.RecordsStart));
       },
-      error);
-  if (!written) table_.DatabaseError(error);
+      error, {&identity_, &written, &replaced});
+  if (replaced) throw EFileReplaced(error);
+  if (!ok) table_.DatabaseError(error);
+  identity_ = written;
   return true;
 }
 
-void SalesJournal::WriteWhole() {
+void SalesJournal::WriteWhole(const std::string& consequence) {
   TDunorTable whole(table_.Name);
   whole.SetTableName(FileName());
   if (!table_.Password().empty()) whole.SetPassword(table_.Password());
   whole.Open();
+  CheckIdentity(whole.Cursor()->OriginIdentity, consequence);
   // Records an append left behind before it was taken back.
   while (whole.RecordCount() > records_) {
     whole.Last();
@@ -186,4 +204,5 @@ void SalesJournal::WriteWhole() {
   }
   for (table_.First(); !table_.Eof(); table_.Next()) CopyRecord(table_, whole);
   whole.SaveToFile(FileName());
+  identity_ = whole.Cursor()->OriginIdentity;
 }

@@ -7,7 +7,7 @@
 //
 //   SalesJournal journal(tOper);      // tOper.TableName() is "oper.d"
 //   journal.Open();
-//   journal.Check();                  // before the day report is printed
+//   journal.Check("Смена не закрыта."); // before the day report is printed
 //   int32_t before = journal.RecordCount();
 //   journal.Append(lines, "Смена не закрыта ...");
 //   journal.Rewind(before);           // a later save failed: take it back
@@ -15,6 +15,12 @@
 // The file written is byte for byte what reading the journal, appending the
 // lines through the table and saving it would give. A file in the writer's
 // own form is copied as bytes; any other file is read and saved whole.
+//
+// The journal remembers which file it read at Open and wrote last (its
+// identity: device, inode, size, modification time). When another program
+// has replaced the file since, Check and Append refuse with ESaveFailed
+// saying so, and write nothing: appending to the other program's file
+// would lose what it wrote, or double what this one did.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +43,9 @@ class SalesJournal {
   void Open();
 
   // Reads the whole file and checks every record; throws the error opening
-  // it would raise. Nothing is kept in memory.
-  void Check();
+  // it would raise. Nothing is kept in memory. A file another program
+  // replaced throws ESaveFailed (the file, what happened, `consequence`).
+  void Check(const std::string& consequence);
 
   // The records of the file that count: those it held at Open, plus the
   // lines appended since, less those taken back by Rewind.
@@ -62,11 +69,14 @@ class SalesJournal {
  private:
   // The file open for reading when it is in the writer's form, else -1.
   int ScanFile(ImageScan& scan) const;
-  void Write();
-  bool WriteWriterForm();
-  void WriteWhole();
+  // Throws ESaveFailed when the file is not the one this journal knows.
+  void CheckIdentity(const rtl::FileIdentity& now, const std::string& consequence) const;
+  void Write(const std::string& consequence);
+  bool WriteWriterForm(const std::string& consequence);
+  void WriteWhole(const std::string& consequence);
 
   TDunorTable& table_;
+  rtl::FileIdentity identity_;  // the file as Open read it or the last Append wrote it
   int32_t records_ = 0;
   Way lastWrite_ = Way::None;
 };

@@ -221,7 +221,7 @@ void TfMain::N2Click() {
   }
   if (!Dialogs().Confirm(QString::fromStdString(waiter::msg::ConfirmCloseShift()))) return;
   // A damaged journal is found before anything is printed or moved.
-  journal.Check();
+  journal.Check(waiter::msg::ShiftNotClosed());
   const waiter::CategorySums sums = waiter::FillDayReport(tMenu, tSmena, rTab);
   // The journal is written only once the report is printed.
   ShowPrintResult(waiter::PrintDayReport(fRep, waiter::Now(), GarcName, sums));

@@ -161,9 +161,12 @@ void TDunorDataset::InternalAddRecord(const std::vector<TFieldValue>& values, bo
 void TDunorDataset::SaveToFile(const std::string& fileName) {
   if (!cursor_) return;
   std::string error;
-  if (!cursor_->SaveToFile(fileName, SaveOptions, sortOptions_ & vsoCaseInsensitive, rtl::Utf8ToAnsi(indexFieldNames_),
-                           error))
-    DatabaseError(error);
+  bool replaced = false;
+  if (cursor_->SaveToFile(fileName, SaveOptions, sortOptions_ & vsoCaseInsensitive, rtl::Utf8ToAnsi(indexFieldNames_),
+                          error, &replaced))
+    return;
+  if (replaced) throw EFileReplaced(Name.empty() ? error : Name + ": " + error);
+  DatabaseError(error);
 }
 
 void TDunorDataset::FlushChanges() {

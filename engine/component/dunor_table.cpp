@@ -186,9 +186,13 @@ void TDunorTable::LoadData() {
       if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         DatabaseError(DunorConst::ErrorOpeningFile(name));
       rtl::TMemoryStream stream;
-      if (!stream.LoadFromFile(name))
+      rtl::FileIdentity read;
+      if (!stream.LoadFromFile(name, &read))
         DatabaseError(DunorConst::ErrorOpeningFile(name) + ": " + std::strerror(errno));
       LoadFromStream(stream, false);
+      // Saves back to this file check that no other program replaced it.
+      ownedCursor_->OriginFile = rtl::AbsoluteFileName(name);
+      ownedCursor_->OriginIdentity = read;
       break;
     }
     case lmClone: {

@@ -125,7 +125,7 @@ void TMemoryStream::Write(const void* src, int64_t n) {
   Changed();
 }
 
-bool TMemoryStream::LoadFromFile(const std::string& path) {
+bool TMemoryStream::LoadFromFile(const std::string& path, FileIdentity* identity) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -135,6 +135,7 @@ bool TMemoryStream::LoadFromFile(const std::string& path) {
     errno = err;
     return false;
   }
+  if (identity) *identity = FileIdentity::Of(st);
   // Read, not mapped: a file truncated by someone else meanwhile must not
   // bring the program down.
   Release();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/file_identity.h"
+
 namespace rtl {
 
 // Raised when a read runs past the end of the stream.
@@ -54,8 +56,9 @@ class TMemoryStream {
   template <typename T> T ReadValue() { T v; ReadBuffer(&v, sizeof v); return v; }
   template <typename T> void WriteValue(T v) { Write(&v, sizeof v); }
 
-  // The whole file, or false with errno set.
-  bool LoadFromFile(const std::string& path);
+  // The whole file, or false with errno set. `identity`, when given,
+  // receives the identity of the file read.
+  bool LoadFromFile(const std::string& path, FileIdentity* identity = nullptr);
   std::vector<uint8_t> ToVector() const { return {data_, data_ + size_}; }
 
  protected:

@@ -185,8 +185,12 @@ class TDunorCursor {
 
   // --- table image (layout in table_image.h)
   int64_t WriteTable(rtl::TMemoryStream& stream, std::string& error);
+  // Also refuses, with DunorConst::FileReplaced and `*replaced` set, a save
+  // to OriginFile when the file there is no longer the one OriginIdentity
+  // describes: another program replaced it. Nothing is then touched, the
+  // backup included.
   bool SaveToFile(const std::string& fileName, TDunorSaveOptions options, bool caseInsensitive,
-                  const std::string& indexFieldNames, std::string& error);
+                  const std::string& indexFieldNames, std::string& error, bool* replaced = nullptr);
   bool ReadTable(rtl::TMemoryStream& stream, std::string& error);
   bool ReadHeader(rtl::TMemoryStream& stream, std::string& error, int32_t& recordCount);
   bool ParseFieldSection(std::string& error);
@@ -213,6 +217,12 @@ class TDunorCursor {
   TDunorField* AutoIncField = nullptr;
   std::function<void(void** data)> OnDestroyRecordData;
   std::string Notes;
+  // The table file this table was read from (set by whoever read it: the
+  // reader sees only a stream) or first saved to, as AbsoluteFileName gives
+  // it, and that file's identity as read or as last saved here. Empty: saves
+  // are not checked until the first one sets it.
+  std::string OriginFile;
+  rtl::FileIdentity OriginIdentity;
   std::function<void(int percent)> OnProgress;
   // Fixes the GUID of the next protected writes (tests); empty means random.
   std::string FixedGuid;

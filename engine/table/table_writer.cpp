@@ -212,17 +212,41 @@ std::string BackupName(const std::string& fileName) {
 }  // namespace
 
 bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions options, bool caseInsensitive,
-                              const std::string& indexFieldNames, std::string& error) {
+                              const std::string& indexFieldNames, std::string& error, bool* replaced) {
   error.clear();
+  if (replaced) *replaced = false;
   // Refuse before anything is touched, naming the file; the records are
   // checked as the image is built, which is still before the file is, and
   // nowhere else.
   if (!CheckStructure(fileName, error)) return false;
+  const std::string target = rtl::AbsoluteFileName(fileName);
+  const bool origin = OriginFile.empty() || target == OriginFile;
+  AtomicWriteOptions checked;
+  rtl::FileIdentity written;
+  bool refused = false;
+  if (origin) checked = {&OriginIdentity, &written, &refused};
+  auto refuseReplaced = [&] {
+    error = DunorConst::FileReplaced(fileName);
+    if (replaced) *replaced = true;
+    return false;
+  };
+  // Checked again, under the folder's lock, as the new file takes the name.
+  if (origin && OriginIdentity.Known()) {
+    const rtl::FileIdentity now = rtl::FileIdentity::OfPath(fileName);
+    if (now.Known() && now != OriginIdentity) return refuseReplaced();
+  }
   if (options & savAutoBackup) BackupFile(fileName, BackupName(fileName));
   if (options & savSortOnIndex) SortRecords(indexFieldNames, caseInsensitive);
   rtl::TMemoryStream image;
   if (WriteImage(image, fileName, error) < 0) return false;
-  return WriteFileAtomically(
-      fileName, {std::string_view(reinterpret_cast<const char*>(image.Memory()), static_cast<size_t>(image.Size()))},
-      error);
+  const std::string_view bytes(reinterpret_cast<const char*>(image.Memory()), static_cast<size_t>(image.Size()));
+  if (!WriteFileAtomically(fileName, {bytes}, error, checked)) {
+    if (refused && replaced) *replaced = true;
+    return false;
+  }
+  if (origin) {
+    OriginFile = target;
+    OriginIdentity = written;
+  }
+  return true;
 }

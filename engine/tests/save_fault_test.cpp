@@ -1,6 +1,6 @@
 // Saves that fail: a full disk and a read-only folder (injected through the
 // file layer's seam, and for real on a small tmpfs when the test may mount
-// one). In
+// one), and a file another process replaced since the table read it. In
 // every case the message names the file and the reason, the file and its
 // backup stay whole and as they were, no temporary file is left, and the
 // table in memory keeps its records and their states, so that a later save
@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -220,4 +221,84 @@ TEST_F(SaveFaultTest, AFullTmpfsAndAReadOnlyMount) {
   ASSERT_EQ(::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
   t.SaveToFile(menu);
   EXPECT_EQ(Names(menu).size(), 303u);
+}
+
+// Runs `body` in a child process, as another program on the same folder.
+void InAnotherProcess(const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      body();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+}
+
+TEST_F(SaveFaultTest, AFileAnotherProcessReplacedIsNotOverwritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> other;
+  };
+  const Case cases[] = {
+      {"the other process saved the table anew",
+       [](const std::string& file) {
+         TDunorTable other("tOther");
+         other.SetTableName(file);
+         other.Open();
+         other.Append();
+         other.FieldByName("name")->SetAsString("from the other program");
+         other.Post();
+         other.SaveToFile(file);
+       }},
+      {"the other process rewrote it in place, same size",
+       [](const std::string& file) {
+         const std::string bytes = FileText(file);
+         const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+         if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw 1;
+         const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+         ::futimens(fd, later);
+         ::close(fd);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDunorTable t("tMenu");
+    FreshMenu(t);
+    InAnotherProcess([&] { c.other(file); });
+    const Before before(file, t);
+    try {
+      t.SaveToFile(file);
+      ADD_FAILURE() << "saved over the other program's file";
+    } catch (const EFileReplaced& e) {
+      EXPECT_EQ(std::string(e.what()), "tMenu: " + DunorConst::FileReplaced(file));
+    }
+    // Refused before the backup step: nothing was touched.
+    before.ExpectKept(file, t, before.backup);
+    // Read again, the file is this program's to save.
+    TDunorTable again("tMenu");
+    again.SetTableName(file);
+    again.Open();
+    again.Last();
+    again.Delete();
+    again.SaveToFile(file);
+  }
+}
+
+TEST_F(SaveFaultTest, OwnSavesAndAVanishedFileAreNotTakenForAnotherProgram) {
+  MakeMenu(file);
+  TDunorTable t("tMenu");
+  Change(t, file);
+  t.SaveToFile(file);
+  t.Edit();
+  t.FieldByName("name")->SetAsString("pears");
+  t.Post();
+  t.SaveToFile(file);  // its own last save is what it knows now
+  InAnotherProcess([&] { fs::remove(file); });
+  t.SaveToFile(file);  // nothing of another program's to lose
+  EXPECT_EQ(Names(file), (std::vector<std::string>{"apples", "Banana", "pears"}));
 }

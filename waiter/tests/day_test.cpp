@@ -2,6 +2,7 @@
 // signing in at a table, entering lines, the kitchen ticket, the bill and the
 // shift close, each step read back from the table files.
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QtTest>
@@ -293,6 +294,33 @@ class DayTest : public QObject {
                          "Строка заказа не добавлена."});
     QVERIFY(m.NameLabel(14)->text().isEmpty());
     QCOMPARE(m.tZal.State(), dsBrowse);
+  }
+
+  void aTableFileAnotherProgramReplacedIsLeftAndTheWaiterToldWhatToDo() {
+    TfMain& m = *run_->window;
+    // Someone copies zal.d back into place with the shell, as when putting
+    // back a copy: a file the station did not read.
+    QCOMPARE(QProcess::execute("cp", {"zal.d", "zal.d.copy"}), 0);
+    QCOMPARE(QProcess::execute("mv", {"zal.d.copy", "zal.d"}), 0);
+    ModalScript script;
+    script.On<TfCodeGarc>(TypeCode("111"));
+    script.On<TfStolDetal>([](TfStolDetal* w) {
+      w->sAdd->click();
+      w->BitBtn2->click();
+    });
+    script.On<TfZakazDetal>([](TfZakazDetal* w) {
+      EnterLine(w, "борщ", 1);
+      w->BitBtn2->click();
+    });
+    QTest::mouseClick(m.Panel(14), Qt::LeftButton);
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
+             QStringList{"Файл «zal.d» не сохранён: пока программа работала, его заменила другая программа. "
+                         "Чтобы не стереть её данные, файл оставлен как есть.\n"
+                         "Строка заказа не добавлена.\n"
+                         "Закройте программу и запустите её снова: она прочитает файл заново. Затем повторите."});
+    QVERIFY(FileLines("zal.d").isEmpty());
+    QVERIFY(m.NameLabel(14)->text().isEmpty());
   }
 
   void everyControlHasANameAScreenReaderCanRead() {

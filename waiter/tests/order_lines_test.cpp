@@ -177,6 +177,26 @@ TEST_F(OrderLinesTest, AFailedSaveTakesTheNewLineBackAndNamesTheFile) {
             (std::vector<std::string>{"4 Борщ 1 180 КУХНЯ Анна", "4 Сырники 1 170 КУХНЯ Анна"}));
 }
 
+TEST_F(OrderLinesTest, AFileAnotherProgramReplacedIsLeftAsItWroteItAndTheWaiterIsToldWhatToDo) {
+  Enter(4, "борщ", 1);
+  // Another program (a second station on this folder, say) writes zal.d anew.
+  ASSERT_TRUE(InAnotherProcess([] {
+    TDunorTable other("tZal");
+    OpenTable(other, "zal.d");
+    other.Last();
+    other.Delete();
+    other.SaveToFile("zal.d");
+  }));
+  EXPECT_EQ(SaveError([&] { Enter(4, "капучино", 2); }),
+            "Файл «zal.d» не сохранён: пока программа работала, его заменила другая программа. Чтобы не стереть "
+            "её данные, файл оставлен как есть.\n"
+            "Строка заказа не добавлена.\n"
+            "Закройте программу и запустите её снова: она прочитает файл заново. Затем повторите.");
+  EXPECT_EQ(ViewLines(zal), std::vector<std::string>{"Борщ"});
+  EXPECT_EQ(zal.State(), dsBrowse);
+  EXPECT_TRUE(FileLines("zal.d").empty());
+}
+
 TEST_F(OrderLinesTest, DeletingRemovesTheSelectedLineAndAnEmptyTableRefuses) {
   Enter(4, "борщ", 1);
   Enter(4, "сырники", 1);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "cafe_folder.h"
 #include "rtl/datetime.h"
@@ -150,7 +152,7 @@ TEST_F(SalesJournalTest, AnyOtherFileIsReadAndSavedWholeAndGivesTheSame) {
     table.SetTableName("oper.d");
     SalesJournal j(table);
     j.Open();
-    j.Check();
+    j.Check("");
     const std::string expected = Reference("oper.d", Lines(0, 3));
     j.Append(Lines(0, 3), "");
     EXPECT_EQ(j.LastWrite(), c.way);
@@ -192,7 +194,7 @@ TEST_F(SalesJournalTest, DamageAmongTheLinesIsFoundByTheCheckWithTheReadersMessa
   whole.SetTableName("oper.d");
   const std::string expected = OpenError(whole, [&] { whole.Open(); });
   EXPECT_EQ(expected, "tOper: Error opening table: Unexpected end of buffer");
-  EXPECT_EQ(OpenError(oper, [&] { journal.Check(); }), expected);
+  EXPECT_EQ(OpenError(oper, [&] { journal.Check(""); }), expected);
   try {
     journal.Append(Lines(0, 1), "Смена не закрыта.");
     FAIL() << "appended to a damaged journal";
@@ -217,14 +219,22 @@ TEST_F(SalesJournalTest, ARewindDropsWhatWasAppendedAfterIt) {
 }
 
 TEST_F(SalesJournalTest, ARewindAlsoHoldsForAFileReadWhole) {
+  {
+    // Notes keep the file out of the writer's form, whoever saves it.
+    TDunorTable withNotes("tOper");
+    OpenTable(withNotes, "oper.d");
+    withNotes.Cursor()->Notes = "notes";
+    withNotes.SaveToFile("oper.d");
+  }
   journal.Open();
   const std::string before = FileBytes("oper.d");
   journal.Append(Lines(300, 5), "");
+  EXPECT_EQ(journal.LastWrite(), SalesJournal::Way::SavedWhole);
   journal.Rewind(300);
-  WriteFile("oper.d", FileBytes("oper.d") + "\x07");  // no longer in the writer's form
   WriteFile("expected.d", before);
   const std::string expected = Reference("expected.d", Lines(400, 2));
   journal.Append(Lines(400, 2), "");
+  EXPECT_EQ(journal.LastWrite(), SalesJournal::Way::SavedWhole);
   EXPECT_EQ(FileBytes("oper.d"), expected);
 }
 
@@ -239,4 +249,42 @@ TEST_F(SalesJournalTest, AFailedWriteChangesNothing) {
   const std::string expected = Reference("oper.d", Lines(300, 5));
   journal.Append(Lines(300, 5), "");
   EXPECT_EQ(FileBytes("oper.d"), expected);
+}
+
+TEST_F(SalesJournalTest, AJournalAnotherProgramReplacedIsNeitherCheckedNorAppendedTo) {
+  journal.Open();
+  // A second station on this folder closes its shift into the same journal.
+  ASSERT_TRUE(InAnotherProcess([] {
+    TDunorTable table("tOper");
+    table.SetTableName("oper.d");
+    SalesJournal other(table);
+    other.Open();
+    other.Append(Lines(500, 3), "");
+  }));
+  const std::string theirs = FileBytes("oper.d");
+  const std::string refusal =
+      "Файл «oper.d» не сохранён: пока программа работала, его заменила другая программа. Чтобы не стереть её "
+      "данные, файл оставлен как есть.\nСмена не закрыта.\n"
+      "Закройте программу и запустите её снова: она прочитает файл заново. Затем повторите.";
+  for (const auto& step : std::vector<std::function<void()>>{[&] { journal.Check("Смена не закрыта."); },
+                                                             [&] { journal.Append(Lines(300, 5), "Смена не закрыта."); }}) {
+    try {
+      step();
+      ADD_FAILURE() << "no refusal";
+    } catch (const ESaveFailed& e) {
+      EXPECT_EQ(e.File(), "oper.d");
+      EXPECT_EQ(std::string(e.what()), refusal);
+    }
+  }
+  EXPECT_EQ(FileBytes("oper.d"), theirs);
+  EXPECT_EQ(journal.RecordCount(), 300);
+  EXPECT_EQ(oper.RecordCount(), 0);
+  // Started again, the station reads their lines and appends behind them.
+  TDunorTable again("tOper");
+  again.SetTableName("oper.d");
+  SalesJournal restarted(again);
+  restarted.Open();
+  EXPECT_EQ(restarted.RecordCount(), 303);
+  restarted.Append(Lines(300, 5), "");
+  EXPECT_EQ(restarted.RecordCount(), 308);
 }
