@@ -12,18 +12,17 @@
 #pragma once
 
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "DunorTbl.h"
+#include "other_process.h"
 #include "schema.h"
 #include "table/atomic_file.h"
 
@@ -86,19 +85,3 @@ class UnwritableFile {
  private:
   ScopedFileFault fault_;
 };
-
-// Runs `body` in a child process, as another program working on the same
-// folder would; true when it ended without an error.
-inline bool InAnotherProcess(const std::function<void()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    try {
-      body();
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}

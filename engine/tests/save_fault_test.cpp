@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "DunorConst.h"
 #include "DunorTbl.h"
+#include "other_process.h"
 #include "table/atomic_file.h"
 #include "test_util.h"
 
@@ -223,22 +224,6 @@ TEST_F(SaveFaultTest, AFullTmpfsAndAReadOnlyMount) {
   EXPECT_EQ(Names(menu).size(), 303u);
 }
 
-// Runs `body` in a child process, as another program on the same folder.
-void InAnotherProcess(const std::function<void()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    try {
-      body();
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
-}
-
 TEST_F(SaveFaultTest, AFileAnotherProcessReplacedIsNotOverwritten) {
   struct Case {
     const char* name;
@@ -259,7 +244,8 @@ TEST_F(SaveFaultTest, AFileAnotherProcessReplacedIsNotOverwritten) {
        [](const std::string& file) {
          const std::string bytes = FileText(file);
          const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-         if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw 1;
+         if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+           throw std::runtime_error("cannot rewrite " + file);
          const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
          ::futimens(fd, later);
          ::close(fd);
@@ -269,7 +255,7 @@ TEST_F(SaveFaultTest, AFileAnotherProcessReplacedIsNotOverwritten) {
     SCOPED_TRACE(c.name);
     TDunorTable t("tMenu");
     FreshMenu(t);
-    InAnotherProcess([&] { c.other(file); });
+    ASSERT_TRUE(InAnotherProcess([&] { c.other(file); }));
     const Before before(file, t);
     try {
       t.SaveToFile(file);
@@ -298,7 +284,7 @@ TEST_F(SaveFaultTest, OwnSavesAndAVanishedFileAreNotTakenForAnotherProgram) {
   t.FieldByName("name")->SetAsString("pears");
   t.Post();
   t.SaveToFile(file);  // its own last save is what it knows now
-  InAnotherProcess([&] { fs::remove(file); });
+  ASSERT_TRUE(InAnotherProcess([&] { fs::remove(file); }));
   t.SaveToFile(file);  // nothing of another program's to lose
   EXPECT_EQ(Names(file), (std::vector<std::string>{"apples", "Banana", "pears"}));
 }
