@@ -236,13 +236,23 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
     if (now.Known() && now != OriginIdentity) return refuseReplaced();
   }
   if (options & savAutoBackup) BackupFile(fileName, BackupName(fileName));
-  if (options & savSortOnIndex) SortRecords(indexFieldNames, caseInsensitive);
+  // A save that fails leaves the table as it found it, its order included,
+  // so that nothing but the retry itself differs from the first try.
+  std::vector<TDunorRecord*> order;
+  if (options & savSortOnIndex) {
+    order = records_;
+    SortRecords(indexFieldNames, caseInsensitive);
+  }
+  auto fail = [&] {
+    if (!order.empty()) records_ = std::move(order);
+    return false;
+  };
   rtl::TMemoryStream image;
-  if (WriteImage(image, fileName, error) < 0) return false;
+  if (WriteImage(image, fileName, error) < 0) return fail();
   const std::string_view bytes(reinterpret_cast<const char*>(image.Memory()), static_cast<size_t>(image.Size()));
   if (!WriteFileAtomically(fileName, {bytes}, error, checked)) {
     if (refused && replaced) *replaced = true;
-    return false;
+    return fail();
   }
   if (origin) {
     OriginFile = target;

@@ -81,7 +81,8 @@ void MakeMenu(const std::string& file) {
 // deleted, one modified, one inserted.
 void Change(TDunorTable& t, const std::string& file, int inserted = 1) {
   t.SetTableName(file);
-  t.SaveOptions = savAutoBackup;
+  // Saves sort the records by name (upper case first), in memory too.
+  t.SaveOptions = savAutoBackup | savSortOnIndex;
   t.Open();
   t.Delete();  // tea
   t.Edit();
@@ -92,9 +93,10 @@ void Change(TDunorTable& t, const std::string& file, int inserted = 1) {
     t.FieldByName("name")->SetAsString(i == 0 ? "cake" : "cake " + std::to_string(i));
     t.Post();
   }
+  t.SetIndexFieldNames("name");
 }
 
-const std::vector<std::string> kChanged = {"apples", "Banana", "cake"};
+const std::vector<std::string> kChanged = {"Banana", "apples", "cake"};
 
 // What must hold after a save that failed: the file and its backup as they
 // were, nothing else in the folder, and the table in memory unchanged.
@@ -286,5 +288,5 @@ TEST_F(SaveFaultTest, OwnSavesAndAVanishedFileAreNotTakenForAnotherProgram) {
   t.SaveToFile(file);  // its own last save is what it knows now
   ASSERT_TRUE(InAnotherProcess([&] { fs::remove(file); }));
   t.SaveToFile(file);  // nothing of another program's to lose
-  EXPECT_EQ(Names(file), (std::vector<std::string>{"apples", "Banana", "pears"}));
+  EXPECT_EQ(Names(file), (std::vector<std::string>{"Banana", "apples", "pears"}));
 }
