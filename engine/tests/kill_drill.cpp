@@ -73,13 +73,18 @@ void MakeTable(TDunorCursor& t, uint32_t generation, int maxLines) {
   }
 }
 
-std::vector<uint8_t> ImageOf(uint32_t generation, int maxLines) {
+// The image of a generation; the last few are kept, since the file and the
+// backup hold the same generations from one kill to the next.
+const std::vector<uint8_t>& ImageOf(uint32_t generation, int maxLines) {
+  static std::map<uint32_t, std::vector<uint8_t>> cache;
+  if (auto it = cache.find(generation); it != cache.end()) return it->second;
+  if (cache.size() >= 4) cache.erase(cache.begin());
   TDunorCursor t;
   MakeTable(t, generation, maxLines);
   rtl::TMemoryStream s;
   std::string error;
   t.WriteTable(s, error);
-  return s.ToVector();
+  return cache[generation] = s.ToVector();
 }
 
 // The child: saves generation after generation until it is killed. Says
@@ -245,6 +250,7 @@ int main(int argc, char** argv) {
       }
       Broken("a file was left in the folder: " + name);
     }
+    if (f.kills % 100 == 0) std::fprintf(stderr, "kill drill: %d kills so far\n", f.kills);
     f.largest = std::max(f.largest, LinesOf(file, maxLines));
     f.saves = static_cast<int>(file);
     fileGen = file;
