@@ -18,6 +18,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "table/DunorCursor.h"
@@ -139,11 +140,27 @@ struct SqliteFigures {
   double prefixMs = 0, exactMs = 0, insertMs = 0, updateMs = 0;
   double writeMs = 0, readMs = 0, sortNameMs = 0, sortDateMs = 0;
   double periodMs = 0, filterMs = 0;
-  size_t fileSize = 0, rows = 0, periodRows = 0, filterRows = 0;
+  size_t fileSize = 0, rows = 0;
+  std::vector<int64_t> periodRows, filterRows;  // 0-based row numbers
 };
 
+// A line as a SQLite user would keep it: texts in UTF-8, so that SQLite's
+// own LIKE reads them, and the time as "HH:MM:SS", so that it compares.
+struct SqliteLine {
+  int32_t date, stol, bid, kol;
+  std::string time, garc, bname, type;
+  double price, summ;
+};
+
+SqliteLine ForSqlite(const Line& l) {
+  SqliteLine s{l.date, l.stol, l.bid, l.kol, l.time, rtl::AnsiToUtf8(l.garc), rtl::AnsiToUtf8(l.bname),
+               rtl::AnsiToUtf8(l.type), l.price, l.summ};
+  if (s.time.size() == 7) s.time.insert(0, 1, '0');
+  return s;
+}
+
 // The ten values of a line into an INSERT's parameters.
-void BindLine(sqlite3_stmt* ins, const Line& l) {
+void BindLine(sqlite3_stmt* ins, const SqliteLine& l) {
   sqlite3_bind_int(ins, 1, l.date);
   sqlite3_bind_text(ins, 2, l.time.data(), static_cast<int>(l.time.size()), SQLITE_STATIC);
   sqlite3_bind_int(ins, 3, l.stol);
@@ -156,7 +173,10 @@ void BindLine(sqlite3_stmt* ins, const Line& l) {
   sqlite3_bind_text(ins, 10, l.type.data(), static_cast<int>(l.type.size()), SQLITE_STATIC);
 }
 
-SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path) {
+SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& path) {
+  std::vector<SqliteLine> lines;
+  lines.reserve(ansiLines.size());
+  for (const Line& l : ansiLines) lines.push_back(ForSqlite(l));
   std::filesystem::remove(path);
   SqliteFigures r;
   sqlite3* db = nullptr;
@@ -168,7 +188,7 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
                nullptr, nullptr, nullptr);
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO zal VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
-  for (const Line& l : lines) {
+  for (const SqliteLine& l : lines) {
     BindLine(ins, l);
     sqlite3_step(ins);
     sqlite3_reset(ins);
@@ -183,9 +203,9 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
   sqlite3_open(path.c_str(), &db);
   sqlite3_stmt* sel = nullptr;
   sqlite3_prepare_v2(db, "SELECT * FROM zal", -1, &sel, nullptr);
-  std::vector<Line> back;
+  std::vector<SqliteLine> back;
   while (sqlite3_step(sel) == SQLITE_ROW) {
-    Line l;
+    SqliteLine l;
     auto text = [&](int c) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)), static_cast<size_t>(sqlite3_column_bytes(sel, c))); };
     l.date = sqlite3_column_int(sel, 0);
     l.time = text(1);
@@ -223,16 +243,53 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
       bind(q);
       const bool found = sqlite3_step(q) == SQLITE_ROW;
       sqlite3_finalize(q);
-      if (found) best = std::min(best, Ms(t2, Clock::now()));
+      if (!found) {
+        std::fprintf(stderr, "SQLite found no line for: %s\n", sql);
+        std::exit(1);
+      }
+      best = std::min(best, Ms(t2, Clock::now()));
     }
     return best;
   };
-  const std::string prefix = rtl::Utf8ToAnsi(kLastPrefix);
+  // substr counts characters in UTF-8.
+  const std::string prefix = kLastPrefix;
+  const int prefixChars = static_cast<int>(
+      std::count_if(prefix.begin(), prefix.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   r.prefixMs = first("SELECT rowid FROM zal WHERE substr(garc, 1, ?1) = ?2 LIMIT 1", [&](sqlite3_stmt* q) {
-    sqlite3_bind_int(q, 1, static_cast<int>(prefix.size()));
+    sqlite3_bind_int(q, 1, prefixChars);
     sqlite3_bind_text(q, 2, prefix.data(), static_cast<int>(prefix.size()), SQLITE_STATIC);
   });
   r.exactMs = first("SELECT rowid FROM zal WHERE bid = ?1 LIMIT 1", [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, kLastBid); });
+  r.sortNameMs = ordered("SELECT * FROM zal ORDER BY bname");
+  r.sortDateMs = ordered("SELECT * FROM zal ORDER BY date, time");
+  // The filters: a full scan (no index) collecting the row numbers, as our
+  // view collects record references.
+  auto scan = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind, std::vector<int64_t>& rows) {
+    double best = 1e300;
+    for (int run = 0; run < kFilterRuns; ++run) {
+      auto t2 = Clock::now();
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+      bind(q);
+      std::vector<int64_t> ids;
+      while (sqlite3_step(q) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(q, 0) - 1);
+      sqlite3_finalize(q);
+      best = std::min(best, Ms(t2, Clock::now()));
+      rows = std::move(ids);
+    }
+    return best;
+  };
+  r.periodMs = scan(
+      "SELECT rowid FROM zal WHERE date BETWEEN ?1 AND ?2 AND time BETWEEN '10:00:00' AND '18:00:00'",
+      [](sqlite3_stmt* q) {
+        sqlite3_bind_int(q, 1, kPeriodFrom);
+        sqlite3_bind_int(q, 2, kPeriodTo);
+      },
+      r.periodRows);
+  r.filterMs = scan("SELECT rowid FROM zal WHERE kol > 3 AND bname LIKE '%чай%'", [](sqlite3_stmt*) {},
+                    r.filterRows);
+  // Only now the table changes: every query above ran over the lines the
+  // table file holds.
   // 100,000 more lines in one transaction, then every 10th of the first
   // million changed in another.
   {
@@ -241,8 +298,7 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO zal VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
     for (size_t i = 0; i < kAppended && i < lines.size(); ++i) {
-      const Line& l = lines[i];
-      BindLine(ins, l);
+      BindLine(ins, lines[i]);
       sqlite3_step(ins);
       sqlite3_reset(ins);
     }
@@ -263,40 +319,6 @@ SqliteFigures RunSqlite(const std::vector<Line>& lines, const std::string& path)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     r.updateMs = Ms(t3, Clock::now());
   }
-  r.sortNameMs = ordered("SELECT * FROM zal ORDER BY bname");
-  r.sortDateMs = ordered("SELECT * FROM zal ORDER BY date, time");
-  // The filters: a full scan (no index) collecting the row ids, as our view
-  // collects record references. "H:mm:ss" texts order correctly against
-  // two-digit hours, so the time window is a plain text range here.
-  auto scan = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind, size_t& rows) {
-    double best = 1e300;
-    for (int run = 0; run < kFilterRuns; ++run) {
-      auto t2 = Clock::now();
-      sqlite3_stmt* q = nullptr;
-      sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
-      bind(q);
-      std::vector<sqlite3_int64> ids;
-      while (sqlite3_step(q) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(q, 0));
-      sqlite3_finalize(q);
-      best = std::min(best, Ms(t2, Clock::now()));
-      rows = ids.size();
-    }
-    return best;
-  };
-  r.periodMs = scan(
-      "SELECT rowid FROM zal WHERE date BETWEEN ?1 AND ?2 AND time BETWEEN '10:00:00' AND '18:00:00'",
-      [](sqlite3_stmt* q) {
-        sqlite3_bind_int(q, 1, kPeriodFrom);
-        sqlite3_bind_int(q, 2, kPeriodTo);
-      },
-      r.periodRows);
-  // SQLite's LIKE reads its texts as UTF-8 and these hold code page 1251, so
-  // the substring test is instr, a plain byte search and the cheaper of the two.
-  const std::string tea = rtl::Utf8ToAnsi("чай");
-  r.filterMs = scan(
-      "SELECT rowid FROM zal WHERE kol > 3 AND instr(bname, ?1) > 0",
-      [&](sqlite3_stmt* q) { sqlite3_bind_text(q, 1, tea.data(), static_cast<int>(tea.size()), SQLITE_STATIC); },
-      r.filterRows);
   sqlite3_close(db);
   std::filesystem::remove(path);
   return r;
@@ -389,11 +411,19 @@ int main(int argc, char** argv) {
   // The record filters over the table component: the view rebuilt by
   // setting Filtered.
   double periodMs = 1e300, filterMs = 1e300, locatePrefixMs = 0, locateExactMs = 0, locateBinaryUs = 0;
-  int periodRows = 0, filterRows = 0;
+  std::vector<int64_t> periodRows, filterRows;  // 0-based line numbers, as SQLite's
   {
     TDunorTable t;
     t.SetTableName(file);
     t.Open();
+    std::unordered_map<const TDunorRecord*, int64_t> lineOf;
+    for (int i = 0; i < t.Cursor()->RecordCount(); ++i) lineOf[t.Cursor()->Records(i)] = i;
+    auto viewLines = [&] {
+      std::vector<int64_t> out;
+      for (int row = 0; row < t.ViewCount(); ++row) out.push_back(lineOf.at(t.ViewRecord(row)));
+      std::sort(out.begin(), out.end());
+      return out;
+    };
     TField* date = t.FieldByName("date");
     TField* time = t.FieldByName("time");
     t.OnFilterRecord = [&](TDataSet&, bool& accept) {
@@ -410,7 +440,7 @@ int main(int argc, char** argv) {
       t.SetFiltered(true);
       periodMs = std::min(periodMs, Ms(t0, Clock::now()));
     }
-    periodRows = t.RecordCount();
+    periodRows = viewLines();
     t.OnFilterRecord = nullptr;
     t.SetFiltered(false);
     t.SetFilter(kFilterText);
@@ -419,7 +449,7 @@ int main(int argc, char** argv) {
       t.SetFiltered(true);
       filterMs = std::min(filterMs, Ms(t0, Clock::now()));
     }
-    filterRows = t.RecordCount();
+    filterRows = viewLines();
     // Locate: a scan by a text prefix, a scan by a number, and a binary
     // search over a view sorted by that number.
     t.SetFiltered(false);
@@ -485,6 +515,19 @@ int main(int argc, char** argv) {
   if (!std::getenv("BENCH_KEEP")) std::filesystem::remove(file);
   const SqliteFigures sq = RunSqlite(lines, dir + "/bench_zal.sqlite");
 
+  // Both sides must have answered the same question.
+  const std::pair<const char*, std::pair<const std::vector<int64_t>*, const std::vector<int64_t>*>> answers[] = {
+      {"period", {&periodRows, &sq.periodRows}}, {"Filter", {&filterRows, &sq.filterRows}}};
+  for (const auto& [what, both] : answers) {
+    std::vector<int64_t> theirs = *both.second;
+    std::sort(theirs.begin(), theirs.end());
+    if (*both.first != theirs) {
+      std::fprintf(stderr, "the %s query returns other lines: %zu here, %zu in SQLite\n", what, both.first->size(),
+                   theirs.size());
+      return 1;
+    }
+  }
+
   std::printf("order lines: %d (read back %d; SQLite %zu)\n\n", n, records, sq.rows);
   std::printf("| figure | table file | SQLite | ratio |\n|---|---|---|---|\n");
   std::printf("| file size | %.1f MB | %.1f MB | |\n", fileSize / 1e6, sq.fileSize / 1e6);
@@ -493,10 +536,10 @@ int main(int argc, char** argv) {
   std::printf("| open (read, parse into memory) | %.0f ms | %.0f ms | %.1fx faster |\n", openMs, sq.readMs, sq.readMs / openMs);
   std::printf("| sort by bname | %.0f ms | %.0f ms | %.1fx faster |\n", sortNameMs, sq.sortNameMs, sq.sortNameMs / sortNameMs);
   std::printf("| sort by date, time | %.0f ms | %.0f ms | %.1fx faster |\n", sortDateMs, sq.sortDateMs, sq.sortDateMs / sortDateMs);
-  std::printf("| filter: OnFilterRecord, 7 days x 10:00-18:00 (%d rows; SQLite %zu) | %.1f ms | %.1f ms | %.1fx faster |\n",
-              periodRows, sq.periodRows, periodMs, sq.periodMs, sq.periodMs / periodMs);
-  std::printf("| filter: Filter = \"%s\" (%d rows; SQLite %zu) | %.1f ms | %.1f ms | %.1fx faster |\n", kFilterText,
-              filterRows, sq.filterRows, filterMs, sq.filterMs, sq.filterMs / filterMs);
+  std::printf("| filter: OnFilterRecord, 7 days x 10:00-18:00 (the same %zu lines on both sides) | %.1f ms | %.1f ms | %.1fx faster |\n",
+              periodRows.size(), periodMs, sq.periodMs, sq.periodMs / periodMs);
+  std::printf("| filter: Filter = \"%s\" (the same %zu lines) | %.1f ms | %.1f ms | %.1fx faster |\n", kFilterText,
+              filterRows.size(), filterMs, sq.filterMs, sq.filterMs / filterMs);
   std::printf("| Locate garc by prefix, match in the last line | %.1f ms | %.1f ms | %.1fx faster |\n", locatePrefixMs,
               sq.prefixMs, sq.prefixMs / locatePrefixMs);
   std::printf("| Locate bid exactly, match in the last line | %.1f ms | %.1f ms | %.1fx faster |\n", locateExactMs,

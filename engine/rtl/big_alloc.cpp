@@ -1,6 +1,7 @@
 #include "rtl/big_alloc.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <new>
@@ -27,6 +28,20 @@ void* BigAlloc(size_t bytes) {
   // No huge-page advice: with the usual "defrag=madvise" setting a fault may
   // stall for compaction, far longer than the small pages cost.
   return reinterpret_cast<void*>(aligned);
+}
+
+void Prefault(void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (!p || bytes == 0) return;
+  // madvise wants a page-aligned start.
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+  const auto end = reinterpret_cast<uintptr_t>(p) + bytes;
+  ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 void BigFree(void* p, size_t bytes) {

@@ -14,4 +14,14 @@ inline constexpr size_t kBigAllocThreshold = size_t{2} << 20;
 void* BigAlloc(size_t bytes);
 void BigFree(void* p, size_t bytes);
 
+// Makes the pages of [p, p + bytes) present now, in one call, instead of one
+// fault at a time as they are first written: on a virtual machine a fault
+// can cost microseconds, and a table of a hundred megabytes takes tens of
+// thousands of them. Only for memory about to be written; a no-op where the
+// system cannot do it.
+void Prefault(void* p, size_t bytes);
+
+// How much to prefault at a time where memory is filled bit by bit.
+inline constexpr size_t kPrefaultStep = size_t{2} << 20;
+
 }  // namespace rtl

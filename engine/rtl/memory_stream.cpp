@@ -56,6 +56,9 @@ void TMemoryStream::Grow(size_t capacity) {
   Kind kind;
   if (capacity >= kBigAllocThreshold) {
     fresh = static_cast<uint8_t*>(BigAlloc(capacity));
+    // A large stream is about to be filled: a file read into it, an image
+    // written into it.
+    Prefault(fresh, capacity);
     kind = Kind::kBig;
   } else {
     fresh = static_cast<uint8_t*>(std::malloc(capacity));

@@ -258,6 +258,7 @@ class TDunorCursor {
   std::vector<std::pair<uint8_t*, size_t>> blockChunks_;  // memory, bytes
   size_t blockChunkUsed_ = 0;
   size_t blockChunkCap_ = 0;
+  size_t blockChunkPrefaulted_ = 0;  // bytes of the current chunk made present
   std::vector<TDunorRecord*> freeBlocks_;
   size_t liveBlocks_ = 0;
 };

@@ -76,6 +76,15 @@ TDunorRecord* TDunorCursor::NewEntry() {
       blockChunks_.emplace_back(chunk, bytes);
       blockChunkUsed_ = 0;
       blockChunkCap_ = count;
+      blockChunkPrefaulted_ = bytes >= rtl::kBigAllocThreshold ? 0 : bytes;
+    }
+    // A large chunk is made present a step at a time as records fill it,
+    // so its unused end costs no memory.
+    const size_t end = (blockChunkUsed_ + 1) * blockSize_;
+    if (end > blockChunkPrefaulted_) {
+      const size_t step = std::min(rtl::kPrefaultStep, blockChunks_.back().second - blockChunkPrefaulted_);
+      rtl::Prefault(blockChunks_.back().first + blockChunkPrefaulted_, step);
+      blockChunkPrefaulted_ += step;
     }
     e = reinterpret_cast<TDunorRecord*>(blockChunks_.back().first + blockChunkUsed_++ * blockSize_);
   }

@@ -10,6 +10,8 @@ void ValueHeap::Chunk::Allocate(size_t bytes) {
   Release();
   data = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
   size = bytes;
+  // At most 4 MiB, and carved from at once.
+  if (bytes >= rtl::kBigAllocThreshold) rtl::Prefault(data, size);
   rtl::Poison(data, size);  // blocks are unpoisoned as they are handed out
 }
 

@@ -42,7 +42,7 @@ std::string Describe(const std::vector<Row>& rows) {
 // With `viaClone`, the edits alternate between the table and a clone that
 // shares its records; both views are rebuilt after each step.
 void RunModel(bool viaClone) {
-  const auto dir = ScratchDir(viaClone ? "model_clone" : "model");
+  const ScratchFolder dir(viaClone ? "model_clone" : "model");
   const std::string file = (dir / "m.d").string();
   {
     TDunorTable maker;

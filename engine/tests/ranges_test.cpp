@@ -232,7 +232,7 @@ TEST_F(RangesTest, EveryWayOfWritingABlobStreamIsStored) {
 }
 
 TEST(ClonesWriteTest, AClonesChangesReachTheSourcesFileAndView) {
-  const auto dir = ScratchDir("clones");
+  const ScratchFolder dir("clones");
   const std::string file = (dir / "zal.d").string();
   {
     TDunorTable maker;

@@ -53,6 +53,23 @@ inline std::filesystem::path ScratchDir(const char* prefix) {
   return dir;
 }
 
+// A scratch folder (ScratchDir) that is removed with everything in it when
+// the object goes, for tests without a fixture to clean up.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const char* prefix) : path_(ScratchDir(prefix)) {}
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // The text of the database error `body` raises, or "(no error)".
 inline std::string ErrorText(const std::function<void()>& body) {
   try {
