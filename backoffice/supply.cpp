@@ -72,7 +72,9 @@ void Store(TDunorDataset& cat, TDunorDataset& post, const SupplyLine& line, bool
   // that one is still in the catalogue.
   if (oldCat != 0 && cat.Locate("catid", oldCat, 0)) undo.Add(MoveStock(cat, oldCat, -oldKolf));
   undo.Add(MoveStock(cat, line.catid, line.kolf));
-  SaveTable(cat, "cat.d", msg::SupplyNotStored());
+  SaveSecondOfTwo(
+      undo, [&] { SaveTable(cat, "cat.d", msg::SupplyNotStored()); },
+      [&] { SaveTable(post, "post.d", msg::SupplyNotStored()); }, "post.d");
   undo.Commit();
 }
 

@@ -1,6 +1,7 @@
 #include "save_table.h"
 
 #include "DunorTbl.h"
+#include "undo_log.h"
 
 std::string SaveFailedMessage(const std::string& datasetName, const std::string& file, std::string reason,
                               const std::string& consequence) {
@@ -27,5 +28,26 @@ void SaveTable(TDunorDataset& table, const std::string& file, const std::string&
     throw ESaveFailed(file, FileReplacedMessage(file, consequence));
   } catch (const EDatabaseError& e) {
     throw ESaveFailed(file, SaveFailedMessage(table.Name, file, e.what(), consequence));
+  }
+}
+
+std::string FirstFileKeptMessage(const std::string& firstFile) {
+  return "Файл «" + firstFile +
+         "» уже сохранён с этими изменениями, и вернуть его прежним не удалось. "
+         "Повторите, не закрывая программу.";
+}
+
+void SaveSecondOfTwo(UndoLog& undo, const std::function<void()>& saveSecond,
+                     const std::function<void()>& rewriteFirst, const std::string& firstFile) {
+  try {
+    saveSecond();
+  } catch (const ESaveFailed& e) {
+    undo.Rollback();
+    try {
+      rewriteFirst();
+    } catch (...) {
+      throw ESaveFailed(e.File(), std::string(e.what()) + "\n" + FirstFileKeptMessage(firstFile));
+    }
+    throw;
   }
 }

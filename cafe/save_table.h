@@ -7,10 +7,12 @@
 //   Строка заказа не добавлена.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 class TDunorDataset;
+class UndoLog;
 
 // A save that failed; what() is the whole message in UTF-8.
 class ESaveFailed : public std::runtime_error {
@@ -37,3 +39,14 @@ std::string FileReplacedMessage(const std::string& file, const std::string& cons
 // the user should know about the data (where the lines are now). A file
 // another program replaced gives FileReplacedMessage.
 void SaveTable(TDunorDataset& table, const std::string& file, const std::string& consequence);
+
+// Two files that change together are saved one after the other, the one
+// whose change alone loses nothing first. When the second save fails, `undo`
+// puts memory back and `rewriteFirst` writes the first file again as it was
+// before, so that a program closed after the message has changed neither
+// file: nothing is counted twice. When that rewrite fails too, the message
+// adds FirstFileKeptMessage: the first file stays changed, and only a retry
+// in this run (memory is as before) puts the two files together again.
+void SaveSecondOfTwo(UndoLog& undo, const std::function<void()>& saveSecond,
+                     const std::function<void()>& rewriteFirst, const std::string& firstFile);
+std::string FirstFileKeptMessage(const std::string& firstFile);

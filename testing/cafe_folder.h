@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -84,4 +85,24 @@ class UnwritableFile {
 
  private:
   ScopedFileFault fault_;
+};
+
+// Makes the saves of several files fail as a full disk would, each file
+// after the number of saves it is given that still succeed:
+//   DiskFillsUp full({{"smena.d", 1}, {"zal.d", 0}});  // smena.d once more, zal.d never
+class DiskFillsUp {
+ public:
+  explicit DiskFillsUp(std::map<std::string, int> savesLeft) {
+    SetFileFaultHook([left = std::move(savesLeft), started = std::map<std::string, int>()](
+                         FileStep step, const std::string& name) mutable {
+      const std::string file = std::filesystem::path(name).filename().string();
+      const auto it = left.find(file);
+      if (it == left.end()) return 0;
+      if (step == FileStep::kCreate) ++started[file];
+      return step == FileStep::kWrite && started[file] > it->second ? ENOSPC : 0;
+    });
+  }
+  ~DiskFillsUp() { SetFileFaultHook(nullptr); }
+  DiskFillsUp(const DiskFillsUp&) = delete;
+  DiskFillsUp& operator=(const DiskFillsUp&) = delete;
 };

@@ -150,7 +150,9 @@ void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now) {
   });
   zal.First();
   for (; deleted < lines.size(); ++deleted) zal.Delete();
-  SaveTable(zal, "zal.d", msg::TableNotSettled());
+  SaveSecondOfTwo(
+      undo, [&] { SaveTable(zal, "zal.d", msg::TableNotSettled()); },
+      [&] { SaveTable(smena, "smena.d", msg::TableNotSettled()); }, "smena.d");
   undo.Commit();
 }
 

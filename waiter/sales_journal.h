@@ -10,7 +10,8 @@
 //   journal.Check("Смена не закрыта."); // before the day report is printed
 //   int32_t before = journal.RecordCount();
 //   journal.Append(lines, "Смена не закрыта ...");
-//   journal.Rewind(before);           // a later save failed: take it back
+//   journal.Rewind(before);           // a later save failed: take it back,
+//   journal.Append({}, "...");        // on disk too
 //
 // The file written is byte for byte what reading the journal, appending the
 // lines through the table and saving it would give. A file in the writer's
@@ -52,7 +53,8 @@ class SalesJournal {
   int32_t RecordCount() const { return records_; }
 
   // Appends the lines to the file. On failure throws ESaveFailed (the file,
-  // the reason and `consequence`) and nothing changes.
+  // the reason and `consequence`) and nothing changes. With no lines after a
+  // Rewind, writes the file back as it was before what was taken back.
   void Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence);
 
   // Counts only the first `count` records from now on: the next Append

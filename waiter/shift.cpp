@@ -69,7 +69,9 @@ void CloseShift(TDunorDataset& smena, SalesJournal& journal) {
   });
   smena.EmptyTable();
   emptied = true;
-  SaveTable(smena, "smena.d", msg::ShiftNotClosed());
+  SaveSecondOfTwo(
+      undo, [&] { SaveTable(smena, "smena.d", msg::ShiftNotClosed()); },
+      [&] { journal.Append({}, msg::ShiftNotClosed()); }, journal.FileName());
   undo.Commit();
 }
 

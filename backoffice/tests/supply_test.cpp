@@ -190,7 +190,29 @@ TEST_F(SupplyTest, AFailedSaveOfEitherFilePutsBothTablesBack) {
     post.First();
     EXPECT_EQ(post.FieldByName("catid")->AsInteger(), 1);
     EXPECT_EQ(post.FieldByName("kolf")->AsFloat(), 500);
+    // post.d is written back when cat.d fails: the files agree even if the
+    // back office is closed now.
+    EXPECT_EQ(Stock(), Supplied());
+    EXPECT_EQ(Supplied(), (std::map<int, double>{{1, 500}, {2, 0}, {3, 0}}));
   }
   StoreSupply(cat, post, Line(3, 1), true);
   EXPECT_EQ(Stock(), Supplied());
+}
+
+TEST_F(SupplyTest, WhenTheSupplyCannotBeWrittenBackEitherTheMessageSaysSoAndARetryMends) {
+  {
+    DiskFillsUp full({{"post.d", 1}, {"cat.d", 0}});
+    try {
+      StoreSupply(cat, post, Line(2, 1), true);
+      ADD_FAILURE() << "stored";
+    } catch (const ESaveFailed& e) {
+      EXPECT_EQ(e.File(), "cat.d");
+      EXPECT_NE(std::string(e.what()).find("\nФайл «post.d» уже сохранён с этими изменениями"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(post.RecordCount(), 0);
+  }
+  StoreSupply(cat, post, Line(2, 1), true);
+  EXPECT_EQ(Stock(), Supplied());
+  EXPECT_EQ(post.RecordCount(), 1);
 }

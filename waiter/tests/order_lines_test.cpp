@@ -306,8 +306,10 @@ TEST_F(OrderLinesTest, AFailedHallSaveAfterTheShiftSaveNeitherLosesNorDoublesALi
   {
     UnwritableFile locked("zal.d");
     EXPECT_NE(SaveError([&] { SettleTable(zal, smena, at); }).find("«zal.d»"), std::string::npos);
-    // On disk the lines are in both files; in memory they are back at the table.
-    EXPECT_EQ(FileLines("smena.d").size(), 2u);
+    // Back at the table in memory, and the shift's file written back: a
+    // station closed now settles the table once, later.
+    EXPECT_TRUE(FileLines("smena.d").empty());
+    EXPECT_EQ(FileLines("zal.d").size(), 3u);
     EXPECT_EQ(ViewLines(zal), (std::vector<std::string>{"Морс клюквенный", "Борщ"}));
     EXPECT_EQ(smena.RecordCount(), 0);
   }
@@ -315,6 +317,24 @@ TEST_F(OrderLinesTest, AFailedHallSaveAfterTheShiftSaveNeitherLosesNorDoublesALi
   EXPECT_EQ(FileLines("smena.d"),
             (std::vector<std::string>{"4 Морс клюквенный 1 80 БАР Анна", "4 Борщ 2 360 КУХНЯ Анна"}));
   EXPECT_EQ(FileLines("zal.d"), std::vector<std::string>{"5 Хлеб 1 10 ПРОЧЕЕ Анна"});
+}
+
+TEST_F(OrderLinesTest, WhenTheShiftCannotBeWrittenBackEitherTheWaiterIsToldToRetryAtOnce) {
+  Enter(4, "борщ", 2);
+  stolNo = 4;
+  zal.SetFiltered(true);
+  {
+    DiskFillsUp full({{"smena.d", 1}, {"zal.d", 0}});
+    EXPECT_EQ(SaveError([&] { SettleTable(zal, smena, at); }),
+              "Не удалось сохранить файл «zal.d»: Cannot write file \"zal.d\": No space left on device.\n"
+              "Расчет не проведен: строки заказа остались на столе.\n"
+              "Файл «smena.d» уже сохранён с этими изменениями, и вернуть его прежним не удалось. "
+              "Повторите, не закрывая программу.");
+    EXPECT_EQ(FileLines("smena.d").size(), 1u);
+  }
+  SettleTable(zal, smena, at);
+  EXPECT_EQ(FileLines("smena.d"), std::vector<std::string>{"4 Борщ 2 360 КУХНЯ Анна"});
+  EXPECT_TRUE(FileLines("zal.d").empty());
 }
 
 TEST_F(OrderLinesTest, OpenLinesCountWhateverTheViewShows) {

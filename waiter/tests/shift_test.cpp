@@ -153,12 +153,34 @@ TEST_F(ShiftTest, AFailedShiftSaveAfterTheJournalSaveIsRetriedWithoutDoubles) {
   {
     UnwritableFile locked("smena.d");
     EXPECT_THROW(CloseShift(smena, journal), ESaveFailed);
-    // The journal holds the lines on disk, the shift in memory.
-    EXPECT_EQ(Times("oper.d").size(), 2u);
+    // The shift keeps its lines and the journal is written back without
+    // them: a station closed now closes the shift once, later.
+    EXPECT_TRUE(Times("oper.d").empty());
+    EXPECT_EQ(Times("smena.d").size(), 2u);
     EXPECT_EQ(smena.RecordCount(), 2);
     EXPECT_EQ(journal.RecordCount(), 0);
   }
   CloseShift(smena, journal);
   EXPECT_EQ(Times("oper.d"), (std::vector<std::string>{"1@12.12.2026 10:00:00", "2@12.12.2026 11:00:00"}));
+  EXPECT_TRUE(Times("smena.d").empty());
+}
+
+TEST_F(ShiftTest, WhenTheJournalCannotBeWrittenBackEitherTheMessageSaysSo) {
+  Sold(1, 1, 60, "10:00:00");
+  SaveTable(smena, "smena.d", "");
+  {
+    DiskFillsUp full({{"oper.d", 1}, {"smena.d", 0}});
+    try {
+      CloseShift(smena, journal);
+      FAIL() << "no error";
+    } catch (const ESaveFailed& e) {
+      EXPECT_EQ(e.File(), "smena.d");
+      EXPECT_NE(std::string(e.what()).find("\nФайл «oper.d» уже сохранён с этими изменениями"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(Times("oper.d").size(), 1u);
+  }
+  CloseShift(smena, journal);
+  EXPECT_EQ(Times("oper.d"), std::vector<std::string>{"1@12.12.2026 10:00:00"});
   EXPECT_TRUE(Times("smena.d").empty());
 }
