@@ -41,19 +41,30 @@ class LocaleHandle {
   locale_t loc_;
 };
 
-// Which pattern letters occur outside quotes.
-bool HasLetters(std::string_view pattern, std::string_view letters) {
-  std::string found;
+// Calls `visit` with each character of a pattern outside quotes, until it
+// returns true; true when it did.
+template <typename Visit>
+bool AnyUnquoted(std::string_view pattern, Visit visit) {
   char quote = 0;
   for (char c : pattern) {
     if (quote != 0) {
       if (c == quote) quote = 0;
     } else if (c == '\'' || c == '"') {
       quote = c;
-    } else if (IsAsciiLetter(c)) {
-      found += c;
+    } else if (visit(c)) {
+      return true;
     }
   }
+  return false;
+}
+
+// Which pattern letters occur outside quotes.
+bool HasLetters(std::string_view pattern, std::string_view letters) {
+  std::string found;
+  AnyUnquoted(pattern, [&](char c) {
+    if (IsAsciiLetter(c)) found += c;
+    return false;
+  });
   for (char l : letters)
     if (found.find(l) == std::string::npos) return false;
   return true;
@@ -62,19 +73,17 @@ bool HasLetters(std::string_view pattern, std::string_view letters) {
 // The first character between two fields, for callers that want one separator.
 char FirstSeparator(std::string_view pattern, char fallback) {
   bool seenField = false;
-  char quote = 0;
-  for (char c : pattern) {
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-    } else if (IsAsciiLetter(c)) {
+  char separator = fallback;
+  AnyUnquoted(pattern, [&](char c) {
+    if (IsAsciiLetter(c)) {
       seenField = true;
-    } else if (seenField && c != ' ' && static_cast<unsigned char>(c) < 0x80) {
-      return c;
+      return false;
     }
-  }
-  return fallback;
+    if (!seenField || c == ' ' || static_cast<unsigned char>(c) >= 0x80) return false;
+    separator = c;
+    return true;
+  });
+  return separator;
 }
 
 }  // namespace
