@@ -119,7 +119,14 @@ void SalesJournal::CheckIdentity(const rtl::FileIdentity& now, const std::string
 int SalesJournal::ScanFile(ImageScan& scan) const {
   int fd = ::open(FileName().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (ScanWriterFormFile(fd, records_, scan)) return fd;
+  bool writerForm = false;
+  try {
+    writerForm = ScanWriterFormFile(fd, records_, scan);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (writerForm) return fd;
   ::close(fd);
   return -1;
 }

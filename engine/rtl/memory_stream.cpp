@@ -129,13 +129,21 @@ void TMemoryStream::Write(const void* src, int64_t n) {
 }
 
 bool TMemoryStream::LoadFromFile(const std::string& path, FileIdentity* identity) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  // Closed on every way out, an allocation that fails included.
+  struct Closer {
+    int fd;
+    ~Closer() {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+    }
+  } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    errno = err;
+  if (::fstat(fd, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
   }
   if (identity) *identity = FileIdentity::Of(st);
@@ -149,15 +157,13 @@ bool TMemoryStream::LoadFromFile(const std::string& path, FileIdentity* identity
     ssize_t got = ::read(fd, data_ + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      int err = got < 0 ? errno : EIO;
-      ::close(fd);
+      const int err = got < 0 ? errno : EIO;
       Release();
       errno = err;
       return false;
     }
     done += static_cast<size_t>(got);
   }
-  ::close(fd);
   pos_ = 0;
   return true;
 }

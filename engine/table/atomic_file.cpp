@@ -44,20 +44,28 @@ class Fd {
 };
 
 // An exclusive lock on a folder while it lives. Where the file system has no
-// such locks, saves go on without: they are still whole, only two programs
-// saving the same table at the same moment are then not kept apart.
+// such locks (a network share may refuse them on a folder), saves go on
+// without, under temporary names of their own (see Place): they are still
+// whole, only the check that the target is unchanged is then no longer one
+// step with the rename.
 class FolderLock {
  public:
   explicit FolderLock(int dir) : dir_(dir) {
-    while (::flock(dir_, LOCK_EX) != 0 && errno == EINTR) {
+    int rc;
+    while ((rc = ::flock(dir_, LOCK_EX)) != 0 && errno == EINTR) {
     }
+    held_ = rc == 0;
   }
-  ~FolderLock() { ::flock(dir_, LOCK_UN); }
+  ~FolderLock() {
+    if (held_) ::flock(dir_, LOCK_UN);
+  }
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
+  bool Held() const { return held_; }
 
  private:
   int dir_;
+  bool held_ = false;
 };
 
 // A file's folder, open, and its name within it.
@@ -70,17 +78,35 @@ struct Place {
     const std::filesystem::path p(fileName);
     dir.Reset(::open(p.has_parent_path() ? p.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     name = p.filename().string();
-    temporary = "." + name + ".tmp";
+    temporary = TemporaryOf(name);
   }
+  // The fixed temporary name is only safe under the folder's lock.
+  void Unlocked() { temporary = "." + name + "." + std::to_string(::getpid()) + ".tmp"; }
+  static std::string TemporaryOf(const std::string& name) { return "." + name + ".tmp"; }
 };
 
-// The permissions of the file being replaced, or those a new file gets.
-mode_t ModeFor(int dir, const std::string& name) {
+// The permissions and owners of the file being replaced, or the
+// permissions a new file gets.
+struct Owner {
+  mode_t mode;
+  uid_t uid = static_cast<uid_t>(-1);
+  gid_t gid = static_cast<gid_t>(-1);
+};
+Owner OwnerFor(int dir, const std::string& name) {
   struct stat st {};
-  if (::fstatat(dir, name.c_str(), &st, 0) == 0) return st.st_mode & 07777;
+  if (::fstatat(dir, name.c_str(), &st, 0) == 0) return {static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  return {static_cast<mode_t>(0666 & ~mask)};
+}
+
+// Gives the new file the old one's owners where this process may (its
+// group at least, when it belongs to it), so that another program of the
+// cafe running as another user of that group can still read it.
+void KeepOwners(int fd, const Owner& owner) {
+  if (owner.gid == static_cast<gid_t>(-1)) return;
+  if (::fchown(fd, owner.uid, owner.gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), owner.gid) != 0) {
+  }
 }
 
 // True when the target is no longer the file the caller knew. A target that
@@ -105,11 +131,42 @@ int LinkUnnamed(int fd, int dir, const std::string& name) {
 
 bool Unsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
+// Under the folder's lock, just before the rename: the target as it is now
+// becomes `backup` (a name in the same folder), as a second name for the
+// same file where the file system allows it (a save never changes a file in
+// place, so the backup stays as it is), else as a flushed copy. 0 when done
+// or when there is no target yet, else the errno value; `backup` is then as
+// it was and no temporary name is left.
+int MakeBackup(int dir, const std::string& name, const std::string& backup) {
+  const std::string temporary = Place::TemporaryOf(backup);
+  ::unlinkat(dir, temporary.c_str(), 0);
+  int err = 0;
+  if (::linkat(dir, name.c_str(), dir, temporary.c_str(), 0) != 0) {
+    err = errno;
+    if (err == ENOENT) return 0;
+    Fd from(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (from.get() < 0 || ::fstat(from.get(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    Fd to(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777));
+    err = to.get() < 0 ? errno : CopyRange(from.get(), 0, st.st_size, to.get());
+    if (!err && ::fsync(to.get()) != 0) err = errno;
+    if (err) {
+      ::unlinkat(dir, temporary.c_str(), 0);
+      return err;
+    }
+  }
+  if (::renameat(dir, temporary.c_str(), dir, backup.c_str()) != 0) err = errno;
+  // Also after a rename that succeeded: when the backup already was this
+  // same file (a save killed after its backup step), rename does nothing.
+  ::unlinkat(dir, temporary.c_str(), 0);
+  return err;
+}
+
 }  // namespace
 
 std::string TemporaryName(const std::string& fileName) {
   const std::filesystem::path p(fileName);
-  return (p.parent_path() / ("." + p.filename().string() + ".tmp")).string();
+  return (p.parent_path() / Place::TemporaryOf(p.filename().string())).string();
 }
 
 void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
@@ -182,18 +239,22 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
   };
   if (!err && Replaced(place.dir.get(), place.name, options)) return refuse();
   const int dir = place.dir.get();
-  const char* temporary = place.temporary.c_str();
-  const mode_t mode = err ? 0 : ModeFor(dir, place.name);
+  const Owner owner = err ? Owner{0} : OwnerFor(dir, place.name);
   if (!err) err = Fault(FileStep::kCreate, &fileName);
   Fd file;
   bool named = false;  // the bytes go to the temporary name itself
   std::optional<FolderLock> lock;
+  auto takeLock = [&] {
+    lock.emplace(dir);
+    if (!lock->Held()) place.Unlocked();
+  };
   if (!err) {
-    file.Reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    file.Reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, owner.mode));
     if (file.get() < 0 && Unsupported(errno)) {
-      lock.emplace(dir);
+      takeLock();
       named = true;
-      file.Reset(::openat(dir, temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+      file.Reset(::openat(dir, place.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          owner.mode));
     }
     if (file.get() < 0) err = errno;
   }
@@ -201,7 +262,8 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
     error = DunorConst::CannotCreateFile(fileName, std::strerror(err));
     return false;
   }
-  ::fchmod(file.get(), mode);  // the open's mode went through the umask
+  ::fchmod(file.get(), owner.mode);  // the open's mode went through the umask
+  KeepOwners(file.get(), owner);
 
   g_writing = &fileName;
   err = fill(file.get());
@@ -210,8 +272,10 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
   if (!err && ::fsync(file.get()) != 0) err = errno;
   bool refused = false;
   bool linked = named;
+  std::string failed = fileName;  // the file an error names
   if (!err) {
-    if (!lock) lock.emplace(dir);
+    if (!lock) takeLock();
+    const char* temporary = place.temporary.c_str();
     refused = Replaced(dir, place.name, options);
     if (!refused && !named) {
       // Left by a save that was killed between its link and its rename.
@@ -220,44 +284,23 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
       if (!err) err = LinkUnnamed(file.get(), dir, place.temporary);
       linked = !err;
     }
+    if (!refused && !err && options.backup) {
+      err = Fault(FileStep::kBackup, &fileName);
+      if (!err) err = MakeBackup(dir, place.name, std::filesystem::path(*options.backup).filename().string());
+      if (err) failed = *options.backup;
+    }
     if (!refused && !err) err = Fault(FileStep::kRename, &fileName);
     if (!refused && !err && ::renameat(dir, temporary, dir, place.name.c_str()) != 0) err = errno;
   }
-  if ((err || refused) && linked) ::unlinkat(dir, temporary, 0);
+  if ((err || refused) && linked) ::unlinkat(dir, place.temporary.c_str(), 0);
   if (!err && !refused && options.written) *options.written = rtl::FileIdentity::OfFd(file.get());
   lock.reset();
   file.Reset();
   if (refused) return refuse();
   if (err) {
-    error = DunorConst::CannotWriteFile(fileName, std::strerror(err));
+    error = DunorConst::CannotWriteFile(failed, std::strerror(err));
     return false;
   }
   ::fsync(dir);  // the rename itself, durable
   return true;
-}
-
-bool BackupFile(const std::string& fileName, const std::string& backupName) {
-  Place place(backupName);
-  const int dir = place.dir.get();
-  if (dir < 0) return false;
-  {
-    FolderLock lock(dir);
-    ::unlinkat(dir, place.temporary.c_str(), 0);
-    if (::linkat(AT_FDCWD, fileName.c_str(), dir, place.temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      const bool ok = ::renameat(dir, place.temporary.c_str(), dir, place.name.c_str()) == 0;
-      // Also after a rename that succeeded: when the backup already was this
-      // same file (a save killed after its backup step), rename does nothing.
-      ::unlinkat(dir, place.temporary.c_str(), 0);
-      if (ok) ::fsync(dir);
-      return ok;
-    }
-    if (errno == ENOENT) return false;
-  }
-  // No second names on this file system: a copy, written whole.
-  Fd from(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  if (from.get() < 0 || ::fstat(from.get(), &st) != 0) return false;
-  std::string error;
-  return WriteFileAtomically(
-      backupName, [&](int out) { return CopyRange(from.get(), 0, st.st_size, out); }, error);
 }

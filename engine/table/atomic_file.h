@@ -17,7 +17,15 @@
 // programs saving into one folder never take each other's temporary file,
 // and the check that the target is still the file this program knew is one
 // step with the rename. Where the file system cannot make unnamed files, the
-// bytes are written to ".NAME.tmp" directly, under the lock.
+// bytes are written to ".NAME.tmp" directly, under the lock. Where it cannot
+// lock a folder (a network share), the temporary name carries the process
+// id, so that two programs still never take each other's file.
+//
+// A backup, when asked for, is made under the same lock once the new file
+// is ready and the check has passed: the old file under a second name, just
+// before the rename. So a save that fails or is refused leaves the backup as
+// it was; only a rename that fails at that very step (a disk error) leaves
+// the backup already holding the file as it still is.
 //
 // On any failure the target is as it was, no temporary file is left, and
 // `error` names the file and the system's reason.
@@ -40,6 +48,9 @@ struct AtomicWriteOptions {
   rtl::FileIdentity* written = nullptr;
   // Set to whether the write was refused because of `expected`.
   bool* replaced = nullptr;
+  // When given: the file as it was is kept under this name (in the same
+  // folder) as the new one takes its place.
+  const std::string* backup = nullptr;
 };
 
 // Writes the pieces one after the other as the new content of `fileName`,
@@ -51,13 +62,6 @@ bool WriteFileAtomically(const std::string& fileName, std::initializer_list<std:
 // descriptor; `fill` returns 0, or the errno value of what failed.
 bool WriteFileAtomically(const std::string& fileName, const std::function<int(int fd)>& fill, std::string& error,
                          AtomicWriteOptions options = {});
-
-// Makes `backupName` a whole copy of `fileName` as it is now, in one step: a
-// second name for the same file where the file system allows it (a save
-// never changes a file in place, so the copy stays as it is), else a copy
-// written as above. False when there is no such file or the copy failed;
-// an older backup then stays as it was.
-bool BackupFile(const std::string& fileName, const std::string& backupName);
 
 // For `fill`: all of `bytes`, or `length` bytes of the file `from` starting
 // at `offset` (copied by the kernel where it can). 0 or an errno value.
@@ -72,7 +76,7 @@ std::string TemporaryName(const std::string& fileName);
 // kSync) would. The hook is asked before each step of a write to
 // `fileName` and returns 0, or the errno value that step fails with. An
 // empty hook removes it. Process-wide; for tests.
-enum class FileStep : uint8_t { kCreate, kWrite, kSync, kLink, kRename };
+enum class FileStep : uint8_t { kCreate, kWrite, kSync, kLink, kBackup, kRename };
 using FileFaultHook = std::function<int(FileStep step, const std::string& fileName)>;
 void SetFileFaultHook(FileFaultHook hook);
 

@@ -225,6 +225,9 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
   rtl::FileIdentity written;
   bool refused = false;
   if (origin) checked = {&OriginIdentity, &written, &refused};
+  // Made as the new file takes the name, so that a save that fails keeps it.
+  const std::string backup = BackupName(fileName);
+  if (options & savAutoBackup) checked.backup = &backup;
   auto refuseReplaced = [&] {
     error = DunorConst::FileReplaced(fileName);
     if (replaced) *replaced = true;
@@ -235,7 +238,6 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
     const rtl::FileIdentity now = rtl::FileIdentity::OfPath(fileName);
     if (now.Known() && now != OriginIdentity) return refuseReplaced();
   }
-  if (options & savAutoBackup) BackupFile(fileName, BackupName(fileName));
   // A save that fails leaves the table as it found it, its order included,
   // so that nothing but the retry itself differs from the first try.
   std::vector<TDunorRecord*> order;
@@ -248,7 +250,12 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
     return false;
   };
   rtl::TMemoryStream image;
-  if (WriteImage(image, fileName, error) < 0) return fail();
+  try {
+    if (WriteImage(image, fileName, error) < 0) return fail();
+  } catch (...) {
+    fail();
+    throw;
+  }
   const std::string_view bytes(reinterpret_cast<const char*>(image.Memory()), static_cast<size_t>(image.Size()));
   if (!WriteFileAtomically(fileName, {bytes}, error, checked)) {
     if (refused && replaced) *replaced = true;

@@ -98,6 +98,17 @@ void Change(TDunorTable& t, const std::string& file, int inserted = 1) {
 
 const std::vector<std::string> kChanged = {"Banana", "apples", "cake"};
 
+// What another program does to the menu: a line added, and saved.
+void SaveAsAnotherProgram(const std::string& file) {
+  TDunorTable other("tOther");
+  other.SetTableName(file);
+  other.Open();
+  other.Append();
+  other.FieldByName("name")->SetAsString("from the other program");
+  other.Post();
+  other.SaveToFile(file);
+}
+
 // What must hold after a save that failed: the file and its backup as they
 // were, nothing else in the folder, and the table in memory unchanged.
 struct Before {
@@ -112,8 +123,6 @@ struct Before {
 
   void ExpectKept(const fs::path& path, TDunorTable& t, const std::string& backupNow) const {
     EXPECT_EQ(FileText(path), file);
-    // The backup step comes first: the backup is now a whole copy of the
-    // file the failed save would have replaced.
     EXPECT_EQ(FileText(fs::path(path).replace_extension(".~d")), backupNow);
     EXPECT_EQ(Entries(path.parent_path()), entries);
     EXPECT_EQ(States(t), states);
@@ -149,15 +158,17 @@ TEST_F(SaveFaultTest, InjectedFaultsNameTheFileAndTheReasonAndChangeNothing) {
     FileStep step;
     int err;
     const char* message;  // after "tMenu: " and before the reason
+    const char* named;    // the file the message names
   };
   const Case cases[] = {
-      {"read-only folder", FileStep::kCreate, EROFS, "Cannot create file"},
-      {"no permission to create", FileStep::kCreate, EACCES, "Cannot create file"},
-      {"full disk", FileStep::kWrite, ENOSPC, "Cannot write file"},
-      {"quota exceeded", FileStep::kWrite, EDQUOT, "Cannot write file"},
-      {"disk error while flushing", FileStep::kSync, EIO, "Cannot write file"},
-      {"the name cannot be given", FileStep::kLink, EMLINK, "Cannot write file"},
-      {"the rename is refused", FileStep::kRename, EPERM, "Cannot write file"},
+      {"read-only folder", FileStep::kCreate, EROFS, "Cannot create file", "menu.d"},
+      {"no permission to create", FileStep::kCreate, EACCES, "Cannot create file", "menu.d"},
+      {"full disk", FileStep::kWrite, ENOSPC, "Cannot write file", "menu.d"},
+      {"quota exceeded", FileStep::kWrite, EDQUOT, "Cannot write file", "menu.d"},
+      {"disk error while flushing", FileStep::kSync, EIO, "Cannot write file", "menu.d"},
+      {"the name cannot be given", FileStep::kLink, EMLINK, "Cannot write file", "menu.d"},
+      {"the backup cannot be made", FileStep::kBackup, EIO, "Cannot write file", "menu.~d"},
+      {"the rename is refused", FileStep::kRename, EPERM, "Cannot write file", "menu.d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,10 +177,12 @@ TEST_F(SaveFaultTest, InjectedFaultsNameTheFileAndTheReasonAndChangeNothing) {
     const Before before(file, t);
     {
       ScopedFileFault fault(file, c.step, c.err);
-      EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }),
-                "tMenu: " + std::string(c.message) + " \"" + file + "\": " + std::strerror(c.err));
+      EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }), "tMenu: " + std::string(c.message) + " \"" +
+                                                             (dir / c.named).string() + "\": " + std::strerror(c.err));
     }
-    before.ExpectKept(file, t, before.file);
+    // The backup is made just before the rename: only a rename failing at
+    // that very step finds it already holding the file as it still is.
+    before.ExpectKept(file, t, c.step == FileStep::kRename ? before.file : before.backup);
     // Space freed: the same table saves, and the file holds every change.
     t.SaveToFile(file);
     EXPECT_EQ(Names(file), kChanged);
@@ -206,7 +219,7 @@ TEST_F(SaveFaultTest, AFullTmpfsAndAReadOnlyMount) {
   const Before full(menu, t);
   EXPECT_EQ(ErrorText([&] { t.SaveToFile(menu); }),
             "tMenu: Cannot write file \"" + menu + "\": No space left on device");
-  full.ExpectKept(menu, t, full.file);
+  full.ExpectKept(menu, t, full.backup);
   fs::remove(filler);
   t.SaveToFile(menu);
   EXPECT_EQ(Names(menu).size(), 302u);
@@ -232,16 +245,7 @@ TEST_F(SaveFaultTest, AFileAnotherProcessReplacedIsNotOverwritten) {
     std::function<void(const std::string& file)> other;
   };
   const Case cases[] = {
-      {"the other process saved the table anew",
-       [](const std::string& file) {
-         TDunorTable other("tOther");
-         other.SetTableName(file);
-         other.Open();
-         other.Append();
-         other.FieldByName("name")->SetAsString("from the other program");
-         other.Post();
-         other.SaveToFile(file);
-       }},
+      {"the other process saved the table anew", SaveAsAnotherProgram},
       {"the other process rewrote it in place, same size",
        [](const std::string& file) {
          const std::string bytes = FileText(file);
@@ -275,6 +279,42 @@ TEST_F(SaveFaultTest, AFileAnotherProcessReplacedIsNotOverwritten) {
     again.Delete();
     again.SaveToFile(file);
   }
+}
+
+// The other program saves while this one is writing its file, after the
+// first look: the look again under the folder's lock, as the name is taken,
+// refuses the save all the same.
+TEST_F(SaveFaultTest, AFileReplacedWhileTheSaveIsWrittenIsNotOverwrittenEither) {
+  TDunorTable t("tMenu");
+  FreshMenu(t);
+  const Before before(file, t);
+  bool replaced = false;
+  SetFileFaultHook([&](FileStep step, const std::string&) {
+    if (step == FileStep::kSync && !replaced) {
+      replaced = true;
+      EXPECT_TRUE(InAnotherProcess([&] { SaveAsAnotherProgram(file); }));
+    }
+    return 0;
+  });
+  EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }), "tMenu: " + DunorConst::FileReplaced(file));
+  SetFileFaultHook(nullptr);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(Names(file), (std::vector<std::string>{"tea", "apple", "Banana", "from the other program"}));
+  EXPECT_EQ(FileText(dir / "menu.~d"), before.backup);
+  EXPECT_EQ(Entries(dir), before.entries);
+  EXPECT_EQ(States(t), before.states);
+  EXPECT_EQ(t.PendingChanges(), before.pending);
+}
+
+// What a killed save may leave, the fixed temporary names of the table and
+// of its backup, the next save replaces.
+TEST_F(SaveFaultTest, TemporaryFilesAKilledSaveLeftAreReplacedByTheNextSave) {
+  TDunorTable t("tMenu");
+  FreshMenu(t);
+  for (const char* name : {".menu.d.tmp", ".menu.~d.tmp"}) std::ofstream(dir / name) << "left by a killed save";
+  t.SaveToFile(file);
+  EXPECT_EQ(Names(file), kChanged);
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"menu.d", "menu.~d"}));
 }
 
 TEST_F(SaveFaultTest, OwnSavesAndAVanishedFileAreNotTakenForAnotherProgram) {
