@@ -249,7 +249,9 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
     if (!lock->Held()) place.Unlocked();
   };
   if (!err) {
-    file.Reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, owner.mode));
+    const int unnamed = Fault(FileStep::kUnnamed, &fileName);
+    if (unnamed) errno = unnamed;
+    else file.Reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, owner.mode));
     if (file.get() < 0 && Unsupported(errno)) {
       takeLock();
       named = true;

@@ -76,7 +76,9 @@ std::string TemporaryName(const std::string& fileName);
 // kSync) would. The hook is asked before each step of a write to
 // `fileName` and returns 0, or the errno value that step fails with. An
 // empty hook removes it. Process-wide; for tests.
-enum class FileStep : uint8_t { kCreate, kWrite, kSync, kLink, kBackup, kRename };
+// kUnnamed failing with EOPNOTSUPP stands for a file system that cannot make
+// unnamed files.
+enum class FileStep : uint8_t { kCreate, kUnnamed, kWrite, kSync, kLink, kBackup, kRename };
 using FileFaultHook = std::function<int(FileStep step, const std::string& fileName)>;
 void SetFileFaultHook(FileFaultHook hook);
 

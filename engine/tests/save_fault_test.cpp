@@ -306,6 +306,29 @@ TEST_F(SaveFaultTest, AFileReplacedWhileTheSaveIsWrittenIsNotOverwrittenEither) 
   EXPECT_EQ(t.PendingChanges(), before.pending);
 }
 
+// A file system without unnamed files: the bytes go to the fixed temporary
+// name, under the folder's lock, and a failure removes it all the same.
+TEST_F(SaveFaultTest, WithoutUnnamedFilesTheTemporaryNameIsWrittenAndNeverLeft) {
+  TDunorTable t("tMenu");
+  FreshMenu(t);
+  const Before before(file, t);
+  SetFileFaultHook([&](FileStep step, const std::string&) {
+    if (step == FileStep::kUnnamed) return EOPNOTSUPP;
+    if (step != FileStep::kWrite) return 0;
+    EXPECT_TRUE(fs::exists(dir / ".menu.d.tmp"));
+    return ENOSPC;
+  });
+  EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }),
+            "tMenu: Cannot write file \"" + file + "\": No space left on device");
+  before.ExpectKept(file, t, before.backup);
+  SetFileFaultHook([](FileStep step, const std::string&) { return step == FileStep::kUnnamed ? EOPNOTSUPP : 0; });
+  t.SaveToFile(file);
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(Names(file), kChanged);
+  EXPECT_EQ(FileText(dir / "menu.~d"), before.file);
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"menu.d", "menu.~d"}));
+}
+
 // What a killed save may leave, the fixed temporary names of the table and
 // of its backup, the next save replaces.
 TEST_F(SaveFaultTest, TemporaryFilesAKilledSaveLeftAreReplacedByTheNextSave) {
