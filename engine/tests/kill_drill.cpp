@@ -25,6 +25,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -121,15 +122,23 @@ struct Figures {
   std::exit(1);
 }
 
-uint64_t Inode(const fs::path& p) {
-  struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 std::vector<uint8_t> Bytes(const fs::path& p) {
   rtl::TMemoryStream s;
   if (!s.LoadFromFile(p.string())) return {};
   return s.ToVector();
+}
+
+// Which file a name stands for: its inode, when it got its last name and
+// what it holds (a freed inode is soon given to the next new file, so the
+// inode alone would take a new leftover for the old one).
+std::string Stamp(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return {};
+  const std::vector<uint8_t> bytes = Bytes(p);
+  return std::to_string(st.st_ino) + "@" + std::to_string(st.st_ctim.tv_sec) + "." +
+         std::to_string(st.st_ctim.tv_nsec) + "#" +
+         std::to_string(std::hash<std::string_view>()({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
 }
 
 // The generation a whole table file holds, after checking that it reads and
@@ -163,7 +172,7 @@ int main(int argc, char** argv) {
   // What the folder holds, as checked after the last kill and brought up to
   // date by every save the child reports finished since.
   uint32_t fileGen = 0, backupGen = 0;
-  std::map<std::string, uint64_t> leftovers;  // temporary name: inode seen after the last kill
+  std::map<std::string, std::string> leftovers;  // temporary name: Stamp seen after the last kill
   // Microseconds a save takes per line (plus a fixed part), learnt from the
   // kills themselves: up after a kill inside a save, down after one that
   // came too late, so that the kills spread over the whole of a save.
@@ -235,17 +244,17 @@ int main(int argc, char** argv) {
       Broken("a finished save is not what the folder holds" + held);
     }
     f.backups += backup > 0;
-    for (auto& [name, inode] : leftovers)
-      if (!fs::exists(dir / name)) inode = 0;
+    for (auto& [name, stamp] : leftovers)
+      if (!fs::exists(dir / name)) stamp.clear();
     for (const auto& e : fs::directory_iterator(dir)) {
       const std::string name = e.path().filename().string();
       if (name == kTable || name == kBackup) continue;
       if (name == ".t.d.tmp" || name == ".t.~d.tmp") {
         // The one a save left must be gone once a later save has run.
-        const uint64_t inode = Inode(e.path());
-        if (saved && leftovers[name] == inode) Broken("a save did not replace the temporary file " + name);
-        if (leftovers[name] != inode) ++f.temporaryLeft;
-        leftovers[name] = inode;
+        const std::string stamp = Stamp(e.path());
+        if (saved && leftovers[name] == stamp) Broken("a save did not replace the temporary file " + name);
+        if (leftovers[name] != stamp) ++f.temporaryLeft;
+        leftovers[name] = stamp;
         continue;
       }
       Broken("a file was left in the folder: " + name);
