@@ -279,17 +279,20 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
     if (!lock) takeLock();
     const char* temporary = place.temporary.c_str();
     refused = Replaced(dir, place.name, options);
-    if (!refused && !named) {
+    // The backup before the link: putting it in place may free the older
+    // backup's blocks, which takes long for a big table, and a kill then must
+    // not find a linked temporary file.
+    if (!refused && options.backup) {
+      err = Fault(FileStep::kBackup, &fileName);
+      if (!err) err = MakeBackup(dir, place.name, std::filesystem::path(*options.backup).filename().string());
+      if (err) failed = *options.backup;
+    }
+    if (!refused && !err && !named) {
       // Left by a save that was killed between its link and its rename.
       ::unlinkat(dir, temporary, 0);
       err = Fault(FileStep::kLink, &fileName);
       if (!err) err = LinkUnnamed(file.get(), dir, place.temporary);
       linked = !err;
-    }
-    if (!refused && !err && options.backup) {
-      err = Fault(FileStep::kBackup, &fileName);
-      if (!err) err = MakeBackup(dir, place.name, std::filesystem::path(*options.backup).filename().string());
-      if (err) failed = *options.backup;
     }
     if (!refused && !err) err = Fault(FileStep::kRename, &fileName);
     if (!refused && !err && ::renameat(dir, temporary, dir, place.name.c_str()) != 0) err = errno;

@@ -23,9 +23,9 @@
 //
 // A backup, when asked for, is made under the same lock once the new file
 // is ready and the check has passed: the old file under a second name, just
-// before the rename. So a save that fails or is refused leaves the backup as
-// it was; only a rename that fails at that very step (a disk error) leaves
-// the backup already holding the file as it still is.
+// before the link and the rename. So a save that fails or is refused leaves
+// the backup as it was; only a link or rename that fails at that very step
+// (a disk error) leaves the backup already holding the file as it still is.
 //
 // On any failure the target is as it was, no temporary file is left, and
 // `error` names the file and the system's reason.

@@ -180,9 +180,11 @@ TEST_F(SaveFaultTest, InjectedFaultsNameTheFileAndTheReasonAndChangeNothing) {
       EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }), "tMenu: " + std::string(c.message) + " \"" +
                                                              (dir / c.named).string() + "\": " + std::strerror(c.err));
     }
-    // The backup is made just before the rename: only a rename failing at
-    // that very step finds it already holding the file as it still is.
-    before.ExpectKept(file, t, c.step == FileStep::kRename ? before.file : before.backup);
+    // The backup is made just before the link and the rename: only those
+    // failing at that very step find it already holding the file as it
+    // still is.
+    const bool backupMade = c.step == FileStep::kLink || c.step == FileStep::kRename;
+    before.ExpectKept(file, t, backupMade ? before.file : before.backup);
     // Space freed: the same table saves, and the file holds every change.
     t.SaveToFile(file);
     EXPECT_EQ(Names(file), kChanged);
