@@ -3,12 +3,15 @@
 // far; when the handler ends by an exception the steps are taken back in
 // reverse order, and when it succeeds Commit() forgets them.
 //
-//   UndoLog undo;
 //   std::vector<TBookmark> added;
+//   UndoLog undo;
 //   undo.Add([&] { RemoveRecords(smena, added); });
 //   ... append lines, remembering each in `added` ...
 //   SaveTable(smena, "smena.d");   // throws: the lines go again
 //   undo.Commit();
+//
+// Declare the log after everything its steps refer to: it takes them back as
+// it is destroyed, and locals declared after it are gone by then.
 //
 // Tables are never rolled back with CancelChanges: a save commits nothing, so
 // that would also undo the day's earlier, already saved work.

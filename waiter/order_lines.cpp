@@ -131,8 +131,9 @@ void DeleteOrderLine(TDunorDataset& zal) { DeleteRecord(zal, "zal.d", msg::LineN
 
 void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now) {
   const std::vector<LineValues> lines = ReadLines(zal);
-  UndoLog undo;
   std::vector<TBookmark> moved;
+  size_t deleted = 0;
+  UndoLog undo;  // after what its steps use: it may take them back as it ends
   undo.Add([&] { DeleteRecords(smena, moved); });
   for (LineValues line : lines) {
     // A settled line carries the settlement's day and time.
@@ -143,7 +144,6 @@ void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now) {
   }
   SaveTable(smena, "smena.d", msg::TableNotSettled());
 
-  size_t deleted = 0;
   undo.Add([&] {
     for (size_t i = 0; i < deleted; ++i) AppendLine(zal, lines[i]);
     zal.First();

@@ -56,12 +56,12 @@ CategorySums FillDayReport(TDunorDataset& menu, TDataSet& smena, TDunorTable& rT
 
 void CloseShift(TDunorDataset& smena, SalesJournal& journal) {
   const std::vector<LineValues> lines = ReadLines(smena);
-  UndoLog undo;
   const int32_t before = journal.RecordCount();
+  bool emptied = false;
+  UndoLog undo;  // after what its steps use: it may take them back as it ends
   journal.Append(lines, msg::ShiftNotClosed());
   undo.Add([&] { journal.Rewind(before); });
 
-  bool emptied = false;
   undo.Add([&] {
     if (!emptied) return;
     for (const LineValues& line : lines) AppendLine(smena, line);
