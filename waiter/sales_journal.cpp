@@ -15,12 +15,12 @@
 
 namespace {
 
-// The first `n` bytes of a file (fewer when it is shorter).
-std::string ReadPrefix(int fd, size_t n) {
+// `n` bytes of a file from `offset` (fewer when it is shorter).
+std::string ReadAt(int fd, int64_t offset, size_t n) {
   std::string bytes(n, '\0');
   size_t done = 0;
   while (done < n) {
-    ssize_t got = ::pread(fd, bytes.data() + done, n - done, static_cast<off_t>(done));
+    ssize_t got = ::pread(fd, bytes.data() + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<size_t>(got);
@@ -28,6 +28,13 @@ std::string ReadPrefix(int fd, size_t n) {
   bytes.resize(done);
   return bytes;
 }
+
+std::string ReadPrefix(int fd, size_t n) { return ReadAt(fd, 0, n); }
+
+struct Closer {
+  int fd;
+  ~Closer() { ::close(fd); }
+};
 
 std::string_view View(const rtl::TMemoryStream& s, int64_t from = 0, int64_t to = -1) {
   if (to < 0) to = s.Size();
@@ -149,6 +156,35 @@ void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const st
   table_.EmptyTable();
 }
 
+bool SalesJournal::EndsWith(const std::vector<waiter::LineValues>& lines) {
+  const auto n = static_cast<int32_t>(lines.size());
+  if (n == 0 || n > records_) return false;
+  // The lines as the writer writes them.
+  std::string tail;
+  try {
+    for (const waiter::LineValues& line : lines) waiter::AppendLine(table_, line);
+    rtl::TMemoryStream image;
+    std::string error;
+    ImageScan added;
+    if (table_.Cursor()->WriteTable(image, error) >= 0 && ScanWriterForm(View(image), 0, added))
+      tail = View(image, added.RecordsStart);
+  } catch (...) {
+    table_.EmptyTable();
+    throw;
+  }
+  table_.EmptyTable();
+  if (tail.empty()) return false;
+  ImageScan all, before;
+  const int fd = ScanFile(all);
+  if (fd < 0) return false;
+  const Closer closer{fd};
+  // Whole records: the last `n` of the file start where the others end.
+  if (!ScanWriterFormFile(fd, records_ - n, before) ||
+      all.KeepEnd - before.KeepEnd != static_cast<int64_t>(tail.size()))
+    return false;
+  return ReadAt(fd, before.KeepEnd, tail.size()) == tail;
+}
+
 void SalesJournal::Rewind(int32_t count) { records_ = std::clamp(count, 0, records_); }
 
 void SalesJournal::Write(const std::string& consequence) {
@@ -164,10 +200,7 @@ bool SalesJournal::WriteWriterForm(const std::string& consequence) {
   ImageScan scan;
   const int fd = ScanFile(scan);
   if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const Closer closer{fd};
   CheckIdentity(rtl::FileIdentity::OfFd(fd), consequence);
   // The new lines as the writer writes them, behind the same header.
   rtl::TMemoryStream image;

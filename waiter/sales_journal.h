@@ -57,6 +57,10 @@ class SalesJournal {
   // Rewind, writes the file back as it was before what was taken back.
   void Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence);
 
+  // True when the last records of the file are exactly these lines, as the
+  // writer writes them (a file not in the writer's own form never is).
+  bool EndsWith(const std::vector<waiter::LineValues>& lines);
+
   // Counts only the first `count` records from now on: the next Append
   // writes the file with those records and then its own lines.
   void Rewind(int32_t count);

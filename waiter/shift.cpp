@@ -56,11 +56,19 @@ CategorySums FillDayReport(TDunorDataset& menu, TDataSet& smena, TDunorTable& rT
 
 void CloseShift(TDunorDataset& smena, SalesJournal& journal) {
   const std::vector<LineValues> lines = ReadLines(smena);
+  // A close cut short after the journal took the shift (killed between the
+  // two saves, or the shift's save and then the journal's write-back failed)
+  // left the same lines in both. The journal's last lines equal to the whole
+  // shift, settlement times and all, can be nothing else: the shift only
+  // needs emptying.
+  const bool journaled = journal.EndsWith(lines);
   const int32_t before = journal.RecordCount();
   bool emptied = false;
   UndoLog undo;  // after what its steps use: it may take them back as it ends
-  journal.Append(lines, msg::ShiftNotClosed());
-  undo.Add([&] { journal.Rewind(before); });
+  if (!journaled) {
+    journal.Append(lines, msg::ShiftNotClosed());
+    undo.Add([&] { journal.Rewind(before); });
+  }
 
   undo.Add([&] {
     if (!emptied) return;
@@ -69,9 +77,9 @@ void CloseShift(TDunorDataset& smena, SalesJournal& journal) {
   });
   smena.EmptyTable();
   emptied = true;
-  SaveSecondOfTwo(
-      undo, [&] { SaveTable(smena, "smena.d", msg::ShiftNotClosed()); },
-      [&] { journal.Append({}, msg::ShiftNotClosed()); }, journal.FileName());
+  auto saveShift = [&] { SaveTable(smena, "smena.d", msg::ShiftNotClosed()); };
+  if (journaled) saveShift();
+  else SaveSecondOfTwo(undo, saveShift, [&] { journal.Append({}, msg::ShiftNotClosed()); }, journal.FileName());
   undo.Commit();
 }
 

@@ -184,3 +184,44 @@ TEST_F(ShiftTest, WhenTheJournalCannotBeWrittenBackEitherTheMessageSaysSo) {
   EXPECT_EQ(Times("oper.d"), std::vector<std::string>{"1@12.12.2026 10:00:00"});
   EXPECT_TRUE(Times("smena.d").empty());
 }
+
+// The station was killed between the journal's save and the shift's, or
+// could write back neither: the same lines are in both files.
+TEST_F(ShiftTest, AShiftTheJournalAlreadyEndsWithIsOnlyEmptied) {
+  Sold(1, 1, 60, "10:00:00");
+  Sold(2, 2, 60, "11:00:00");
+  SaveTable(smena, "smena.d", "");
+  journal.Append(ReadLines(smena), "");
+  SalesJournal restarted(oper);
+  restarted.Open();
+  CloseShift(smena, restarted);
+  EXPECT_EQ(Times("oper.d"), (std::vector<std::string>{"1@12.12.2026 10:00:00", "2@12.12.2026 11:00:00"}));
+  EXPECT_TRUE(Times("smena.d").empty());
+}
+
+TEST_F(ShiftTest, AShiftThatOnlyLooksLikeTheJournalsEndIsAppended) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> journal;  // times of the lines already there
+    std::vector<const char*> shift;
+  };
+  const Case cases[] = {
+      {"the same item sold again later", {"10:00:00"}, {"10:00:01"}},
+      {"the journal holds only part of the shift", {"11:00:00"}, {"10:00:00", "11:00:00"}},
+      {"the shift is the journal's end but one line", {"10:00:00", "11:00:00"}, {"10:00:00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptyTableFile("oper.d");
+    SalesJournal fresh(oper);
+    fresh.Open();
+    smena.EmptyTable();
+    for (const char* time : c.journal) Sold(1, 1, 60, time);
+    fresh.Append(ReadLines(smena), "");
+    smena.EmptyTable();
+    for (const char* time : c.shift) Sold(1, 1, 60, time);
+    CloseShift(smena, fresh);
+    EXPECT_EQ(Times("oper.d").size(), c.journal.size() + c.shift.size());
+    EXPECT_TRUE(Times("smena.d").empty());
+  }
+}
