@@ -32,6 +32,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
+// The best of `runs` timings of `once`, in ms.
+double BestMs(int runs, const std::function<void()>& once) {
+  double best = 1e300;
+  for (int run = 0; run < runs; ++run) {
+    const auto t0 = Clock::now();
+    once();
+    best = std::min(best, Ms(t0, Clock::now()));
+  }
+  return best;
+}
+
 // Resident memory of the process: the table's values live partly outside
 // malloc (large chunks are mapped directly).
 size_t Resident() {
@@ -222,34 +233,36 @@ SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& p
   sqlite3_finalize(sel);
   r.readMs = Ms(t1, Clock::now());
   r.rows = back.size();
-  // ORDER BY, reading every row out (no index, as our tables have none).
-  auto ordered = [&](const char* sql) {
-    auto t2 = Clock::now();
+  // One run of a query: prepared, bound, and stepped through by `read`.
+  auto query = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind,
+                   const std::function<void(sqlite3_stmt*)>& read) {
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
-    size_t bytes = 0;
-    while (sqlite3_step(q) == SQLITE_ROW)
-      for (int c = 0; c < 10; ++c) bytes += static_cast<size_t>(sqlite3_column_bytes(q, c));
+    bind(q);
+    read(q);
     sqlite3_finalize(q);
-    return bytes ? Ms(t2, Clock::now()) : 0.0;
+  };
+  // ORDER BY, reading every row out (no index, as our tables have none).
+  auto ordered = [&](const char* sql) {
+    size_t bytes = 0;
+    const double ms = BestMs(1, [&] {
+      query(sql, [](sqlite3_stmt*) {}, [&](sqlite3_stmt* q) {
+        while (sqlite3_step(q) == SQLITE_ROW)
+          for (int c = 0; c < 10; ++c) bytes += static_cast<size_t>(sqlite3_column_bytes(q, c));
+      });
+    });
+    return bytes ? ms : 0.0;
   };
   // The first row by a text prefix and by an exact number: full scans.
   auto first = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
-    double best = 1e300;
-    for (int run = 0; run < kFilterRuns; ++run) {
-      auto t2 = Clock::now();
-      sqlite3_stmt* q = nullptr;
-      sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
-      bind(q);
-      const bool found = sqlite3_step(q) == SQLITE_ROW;
-      sqlite3_finalize(q);
+    return BestMs(kFilterRuns, [&] {
+      bool found = false;
+      query(sql, bind, [&](sqlite3_stmt* q) { found = sqlite3_step(q) == SQLITE_ROW; });
       if (!found) {
         std::fprintf(stderr, "SQLite found no line for: %s\n", sql);
         std::exit(1);
       }
-      best = std::min(best, Ms(t2, Clock::now()));
-    }
-    return best;
+    });
   };
   // substr counts characters in UTF-8.
   const std::string prefix = kLastPrefix;
@@ -265,19 +278,13 @@ SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& p
   // The filters: a full scan (no index) collecting the row numbers, as our
   // view collects record references.
   auto scan = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind, std::vector<int64_t>& rows) {
-    double best = 1e300;
-    for (int run = 0; run < kFilterRuns; ++run) {
-      auto t2 = Clock::now();
-      sqlite3_stmt* q = nullptr;
-      sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
-      bind(q);
+    return BestMs(kFilterRuns, [&] {
       std::vector<int64_t> ids;
-      while (sqlite3_step(q) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(q, 0) - 1);
-      sqlite3_finalize(q);
-      best = std::min(best, Ms(t2, Clock::now()));
+      query(sql, bind, [&](sqlite3_stmt* q) {
+        while (sqlite3_step(q) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(q, 0) - 1);
+      });
       rows = std::move(ids);
-    }
-    return best;
+    });
   };
   r.periodMs = scan(
       "SELECT rowid FROM zal WHERE date BETWEEN ?1 AND ?2 AND time BETWEEN '10:00:00' AND '18:00:00'",
@@ -435,20 +442,12 @@ int main(int argc, char** argv) {
       int32_t ms = 0;
       accept = rtl::TextToTime(time->AsString(), ms) && ms >= kTimeFrom && ms <= kTimeTo;
     };
-    for (int run = 0; run < kFilterRuns; ++run) {
-      auto t0 = Clock::now();
-      t.SetFiltered(true);
-      periodMs = std::min(periodMs, Ms(t0, Clock::now()));
-    }
+    periodMs = BestMs(kFilterRuns, [&] { t.SetFiltered(true); });
     periodRows = viewLines();
     t.OnFilterRecord = nullptr;
     t.SetFiltered(false);
     t.SetFilter(kFilterText);
-    for (int run = 0; run < kFilterRuns; ++run) {
-      auto t0 = Clock::now();
-      t.SetFiltered(true);
-      filterMs = std::min(filterMs, Ms(t0, Clock::now()));
-    }
+    filterMs = BestMs(kFilterRuns, [&] { t.SetFiltered(true); });
     filterRows = viewLines();
     // Locate: a scan by a text prefix, a scan by a number, and a binary
     // search over a view sorted by that number.
