@@ -104,9 +104,9 @@ Owner OwnerFor(int dir, const std::string& name) {
 // group at least, when it belongs to it), so that another program of the
 // cafe running as another user of that group can still read it.
 void KeepOwners(int fd, const Owner& owner) {
-  if (owner.gid == static_cast<gid_t>(-1)) return;
-  if (::fchown(fd, owner.uid, owner.gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), owner.gid) != 0) {
-  }
+  if (owner.gid == static_cast<gid_t>(-1) || ::fchown(fd, owner.uid, owner.gid) == 0) return;
+  // Best effort: without the right to either, the saver's own owners stay.
+  [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), owner.gid);
 }
 
 // True when the target is no longer the file the caller knew. A target that
