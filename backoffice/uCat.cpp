@@ -7,8 +7,7 @@
 #include "uMain.h"
 #include "uPostDetal.h"
 
-TfCat::TfCat(TfMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main, kCloseButtonOnly), main_(main) {
+TfCat::TfCat(TfMain& main, QWidget* parent) : QDialog(parent ? parent : &main, kCloseButtonOnly), main_(main) {
   setObjectName("fCat");
   setWindowTitle(QStringLiteral("Каталог ингридиентов"));
   resize(497, 507);
@@ -43,8 +42,10 @@ TfCat::TfCat(TfMain& main, QWidget* parent)
   RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };
   RxDBGrid1->OnKeyPress = [this](int key, const QString& text) { RxDBGrid1KeyPress(key, text); };
   // A picker is used from the keyboard: the list first, Enter to choose.
-  if (main_.CatMode == 1 || main_.CatMode == 2) RxDBGrid1->setFocus();
-  else eFind->setFocus();
+  if (main_.CatMode == 1 || main_.CatMode == 2)
+    RxDBGrid1->setFocus();
+  else
+    eFind->setFocus();
 }
 
 void TfCat::eFindChange() {

@@ -18,8 +18,7 @@ QLineEdit* TextField(QWidget* parent, const char* name, QRect geometry) {
 
 }  // namespace
 
-TfCatDetal::TfCatDetal(TfMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main, kNoTitleButtons), main_(main) {
+TfCatDetal::TfCatDetal(TfMain& main, QWidget* parent) : QDialog(parent ? parent : &main, kNoTitleButtons), main_(main) {
   setObjectName("fCatDetal");
   setWindowTitle(QStringLiteral("Ингридиент"));
   setFixedSize(456, 113);

@@ -5,8 +5,7 @@
 #include "uGarcDetal.h"
 #include "uMain.h"
 
-TfGarc::TfGarc(TfMain& main)
-    : QDialog(&main, kCloseButtonOnly), main_(main) {
+TfGarc::TfGarc(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   setObjectName("fGarc");
   setWindowTitle(QStringLiteral("Официанты"));
   resize(229, 355);

@@ -8,8 +8,7 @@
 #include "schema.h"
 #include "uMain.h"
 
-TfGroup::TfGroup(TfMain& main)
-    : QDialog(&main, kNoTitleButtons), main_(main) {
+TfGroup::TfGroup(TfMain& main) : QDialog(&main, kNoTitleButtons), main_(main) {
   setObjectName("fGroup");
   setWindowTitle(QStringLiteral("Группа"));
   setFixedSize(291, 84);

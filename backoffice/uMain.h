@@ -26,17 +26,16 @@ class TfMain : public QMainWindow {
 
   TDunorTable tMenu{"tMenu"}, tGroup{"tGroup"}, tCalc{"tCalc"}, tCat{"tCat"}, tPost{"tPost"}, tGarc{"tGarc"},
       tOper{"tOper"};
-  TDataSource sMenu{&tMenu}, sGroup{&tGroup}, sCalc{&tCalc}, sCat{&tCat}, sPost{&tPost}, sGarc{&tGarc},
-      sOper{&tOper};
+  TDataSource sMenu{&tMenu}, sGroup{&tGroup}, sCalc{&tCalc}, sCat{&tCat}, sPost{&tPost}, sGarc{&tGarc}, sOper{&tOper};
 
   // Run state.
   std::string CatFind;  // the catalogue's search
   int CatMode = 0;      // Enter in the catalogue: 1 recipe line, 2 supply, 0 nothing
   bool NewGroup = false, NewMenu = false, NewCat = false, NewPost = false, NewGarc = false;
   int CurGrp = 0, CurMenuId = 0, CurCatId = 0, CurNum = 0;
-  int PostCat = 0;               // the ingredient chosen for the supply window
-  TfOper* fOper = nullptr;       // the sales journal window while it is open
-  office::Period OperPeriod;     // the journal's bounds when "&Фильтр" was pressed last
+  int PostCat = 0;                    // the ingredient chosen for the supply window
+  TfOper* fOper = nullptr;            // the sales journal window while it is open
+  office::Period OperPeriod;          // the journal's bounds when "&Фильтр" was pressed last
   TfPostDetal* fPostDetal = nullptr;  // the supply window while it is open
 
   QAction* N1 = nullptr;  // "Справочник меню-калькуляции"

@@ -12,8 +12,7 @@
 #include "uMain.h"
 #include "uMenuDetal.h"
 
-TfMenu::TfMenu(TfMain& main)
-    : QDialog(&main, kCloseButtonOnly), main_(main) {
+TfMenu::TfMenu(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   setObjectName("fMenu");
   setWindowTitle(QStringLiteral("Меню и калькуляции"));
   resize(923, 521);
@@ -24,9 +23,9 @@ TfMenu::TfMenu(TfMain& main)
   auto* groups = new QWidget(this);
   groups->setObjectName("Panel1");
   groups->setFixedWidth(201);
-  const ListPane groupList = AddListPane(groups, {"ToolBar1", "SpeedButton1", "SpeedButton2", "RxDBGrid2"},
-                                         QStringLiteral("Группы"), {{"Name", QStringLiteral("Наименование"), 158}},
-                                         &main_.sGroup);
+  const ListPane groupList =
+      AddListPane(groups, {"ToolBar1", "SpeedButton1", "SpeedButton2", "RxDBGrid2"}, QStringLiteral("Группы"),
+                  {{"Name", QStringLiteral("Наименование"), 158}}, &main_.sGroup);
   SpeedButton1 = groupList.add;
   SpeedButton2 = groupList.del;
   RxDBGrid2 = groupList.grid;
@@ -47,12 +46,12 @@ TfMenu::TfMenu(TfMain& main)
 
   CalcBox = new QGroupBox(QStringLiteral("Калькуляция"), this);
   CalcBox->setObjectName("CalcBox");
-  const ListPane recipe = AddListPane(CalcBox, {"ToolBar3", "SpeedButton3", "SpeedButton4", "RxDBGrid3"},
-                                      QStringLiteral("Калькуляция"),
-                                      {{"Name", QStringLiteral("Ингридиент"), 236},
-                                       {"Kol", QStringLiteral("К-во"), 31},
-                                       {"Ed", QStringLiteral("Ед."), 29}},
-                                      &main_.sCalc);
+  const ListPane recipe =
+      AddListPane(CalcBox, {"ToolBar3", "SpeedButton3", "SpeedButton4", "RxDBGrid3"}, QStringLiteral("Калькуляция"),
+                  {{"Name", QStringLiteral("Ингридиент"), 236},
+                   {"Kol", QStringLiteral("К-во"), 31},
+                   {"Ed", QStringLiteral("Ед."), 29}},
+                  &main_.sCalc);
   SpeedButton3 = recipe.add;
   SpeedButton4 = recipe.del;
   RxDBGrid3 = recipe.grid;
@@ -78,7 +77,8 @@ void TfMenu::FormCreate() { RefreshLists(); }
 
 void TfMenu::RefreshLists() {
   main_.tMenu.SetFiltered(true);
-  MenuBox->setTitle(QStringLiteral("Меню (%1)").arg(QString::fromStdString(main_.tGroup.FieldByName("name")->AsString())));
+  MenuBox->setTitle(
+      QStringLiteral("Меню (%1)").arg(QString::fromStdString(main_.tGroup.FieldByName("name")->AsString())));
   ShowRecipe();
 }
 

@@ -10,8 +10,7 @@
 #include "record_store.h"
 #include "uMain.h"
 
-TfMenuDetal::TfMenuDetal(TfMain& main)
-    : QDialog(&main, kCloseButtonOnly), main_(main) {
+TfMenuDetal::TfMenuDetal(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   setObjectName("fMenuDetal");
   setWindowTitle(QStringLiteral("Строка меню"));
   resize(371, 123);

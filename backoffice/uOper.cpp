@@ -72,8 +72,7 @@ QGroupBox* Bound(QWidget* parent, const QString& title, const char* suffix, TDat
 
 }  // namespace
 
-TfOper::TfOper(TfMain& main)
-    : QDialog(&main, kCloseButtonOnly), main_(main) {
+TfOper::TfOper(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   setObjectName("fOper");
   setWindowTitle(QStringLiteral("Журнал реализации"));
   resize(749, 480);

@@ -5,8 +5,7 @@
 #include "uMain.h"
 #include "uPostDetal.h"
 
-TfPost::TfPost(TfMain& main)
-    : QDialog(&main, kCloseButtonOnly), main_(main) {
+TfPost::TfPost(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   setObjectName("fPost");
   setWindowTitle(QStringLiteral("Журнал поступлений"));
   resize(674, 486);

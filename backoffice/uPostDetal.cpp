@@ -129,11 +129,10 @@ void TfPostDetal::FormCreate() {
 
 bool TfPostDetal::eventFilter(QObject* watched, QEvent* event) {
   if (watched == eName) {
-    const bool opens =
-        event->type() == QEvent::MouseButtonDblClick ||
-        (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter ||
-                                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4));
+    const bool opens = event->type() == QEvent::MouseButtonDblClick ||
+                       (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                              static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter ||
+                                                              static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4));
     if (opens) {
       RunHandler([this] { eNameDblClick(); });
       return true;

@@ -24,7 +24,9 @@ namespace bench {
 namespace fs = std::filesystem;
 
 using Clock = std::chrono::steady_clock;
-inline double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+inline double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 inline long StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");

@@ -53,8 +53,8 @@ int Windows(const char* folder, int argc, char** argv) {
   oper->Button1Click();
   QApplication::processEvents();
   const double filterMs = Ms(f0, Clock::now());
-  std::printf("menu_ms=%.1f catalogue_ms=%.1f journal_ms=%.1f filter_ms=%.1f shown=%d of %d\n", menuMs, catMs,
-              operMs, filterMs, main.tOper.RecordCount(), main.tOper.Cursor()->RecordCount());
+  std::printf("menu_ms=%.1f catalogue_ms=%.1f journal_ms=%.1f filter_ms=%.1f shown=%d of %d\n", menuMs, catMs, operMs,
+              filterMs, main.tOper.RecordCount(), main.tOper.Cursor()->RecordCount());
   return 0;
 }
 

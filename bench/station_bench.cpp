@@ -61,9 +61,10 @@ int Close(const char* folder, int argc, char** argv) {
   ::close(in);
   ::close(out);
   fs::remove("flush-probe.d");
-  std::printf("close %.0f ms: check %.0f, day report %.0f, append %.0f (journal %.1f MB; copying it alone %.0f ms, "
-              "flushing it alone %.0f ms)\n",
-              Ms(t0, t3), Ms(t0, t1), Ms(t1, t2), Ms(t2, t3), size / 1e6, Ms(f0, f1), Ms(f1, f2));
+  std::printf(
+      "close %.0f ms: check %.0f, day report %.0f, append %.0f (journal %.1f MB; copying it alone %.0f ms, "
+      "flushing it alone %.0f ms)\n",
+      Ms(t0, t3), Ms(t0, t1), Ms(t1, t2), Ms(t2, t3), size / 1e6, Ms(f0, f1), Ms(f1, f2));
   return 0;
 }
 

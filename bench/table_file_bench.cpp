@@ -21,11 +21,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "table/DunorCursor.h"
-#include "order/DunorOrder.h"
 #include "DunorTbl.h"
+#include "order/DunorOrder.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
+#include "table/DunorCursor.h"
 
 namespace {
 
@@ -164,8 +164,9 @@ struct SqliteLine {
 };
 
 SqliteLine ForSqlite(const Line& l) {
-  SqliteLine s{l.date, l.stol, l.bid, l.kol, l.time, rtl::AnsiToUtf8(l.garc), rtl::AnsiToUtf8(l.bname),
-               rtl::AnsiToUtf8(l.type), l.price, l.summ};
+  SqliteLine s{
+      l.date,  l.stol, l.bid, l.kol, l.time, rtl::AnsiToUtf8(l.garc), rtl::AnsiToUtf8(l.bname), rtl::AnsiToUtf8(l.type),
+      l.price, l.summ};
   if (s.time.size() == 7) s.time.insert(0, 1, '0');
   return s;
 }
@@ -217,7 +218,10 @@ SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& p
   std::vector<SqliteLine> back;
   while (sqlite3_step(sel) == SQLITE_ROW) {
     SqliteLine l;
-    auto text = [&](int c) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)), static_cast<size_t>(sqlite3_column_bytes(sel, c))); };
+    auto text = [&](int c) {
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)),
+                         static_cast<size_t>(sqlite3_column_bytes(sel, c)));
+    };
     l.date = sqlite3_column_int(sel, 0);
     l.time = text(1);
     l.stol = sqlite3_column_int(sel, 2);
@@ -246,10 +250,12 @@ SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& p
   auto ordered = [&](const char* sql) {
     size_t bytes = 0;
     const double ms = BestMs(1, [&] {
-      query(sql, [](sqlite3_stmt*) {}, [&](sqlite3_stmt* q) {
-        while (sqlite3_step(q) == SQLITE_ROW)
-          for (int c = 0; c < 10; ++c) bytes += static_cast<size_t>(sqlite3_column_bytes(q, c));
-      });
+      query(
+          sql, [](sqlite3_stmt*) {},
+          [&](sqlite3_stmt* q) {
+            while (sqlite3_step(q) == SQLITE_ROW)
+              for (int c = 0; c < 10; ++c) bytes += static_cast<size_t>(sqlite3_column_bytes(q, c));
+          });
     });
     return bytes ? ms : 0.0;
   };
@@ -266,13 +272,14 @@ SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& p
   };
   // substr counts characters in UTF-8.
   const std::string prefix = kLastPrefix;
-  const int prefixChars = static_cast<int>(
-      std::count_if(prefix.begin(), prefix.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  const int prefixChars = static_cast<int>(std::count_if(
+      prefix.begin(), prefix.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   r.prefixMs = first("SELECT rowid FROM zal WHERE substr(garc, 1, ?1) = ?2 LIMIT 1", [&](sqlite3_stmt* q) {
     sqlite3_bind_int(q, 1, prefixChars);
     sqlite3_bind_text(q, 2, prefix.data(), static_cast<int>(prefix.size()), SQLITE_STATIC);
   });
-  r.exactMs = first("SELECT rowid FROM zal WHERE bid = ?1 LIMIT 1", [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, kLastBid); });
+  r.exactMs =
+      first("SELECT rowid FROM zal WHERE bid = ?1 LIMIT 1", [&](sqlite3_stmt* q) { sqlite3_bind_int(q, 1, kLastBid); });
   r.sortNameMs = ordered("SELECT * FROM zal ORDER BY bname");
   r.sortDateMs = ordered("SELECT * FROM zal ORDER BY date, time");
   // The filters: a full scan (no index) collecting the row numbers, as our
@@ -293,8 +300,8 @@ SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& p
         sqlite3_bind_int(q, 2, kPeriodTo);
       },
       r.periodRows);
-  r.filterMs = scan("SELECT rowid FROM zal WHERE kol > 3 AND bname LIKE '%чай%'", [](sqlite3_stmt*) {},
-                    r.filterRows);
+  r.filterMs = scan(
+      "SELECT rowid FROM zal WHERE kol > 3 AND bname LIKE '%чай%'", [](sqlite3_stmt*) {}, r.filterRows);
   // Only now the table changes: every query above ran over the lines the
   // table file holds.
   // 100,000 more lines in one transaction, then every 10th of the first
@@ -530,13 +537,19 @@ int main(int argc, char** argv) {
   std::printf("order lines: %d (read back %d; SQLite %zu)\n\n", n, records, sq.rows);
   std::printf("| figure | table file | SQLite | ratio |\n|---|---|---|---|\n");
   std::printf("| file size | %.1f MB | %.1f MB | |\n", fileSize / 1e6, sq.fileSize / 1e6);
-  std::printf("| save (build image, write, flush) | %.0f ms | %.0f ms | %.1fx faster |\n", saveMs, sq.writeMs, sq.writeMs / saveMs);
+  std::printf("| save (build image, write, flush) | %.0f ms | %.0f ms | %.1fx faster |\n", saveMs, sq.writeMs,
+              sq.writeMs / saveMs);
   std::printf("| of which building the image | %.0f ms | | |\n", imageMs);
-  std::printf("| open (read, parse into memory) | %.0f ms | %.0f ms | %.1fx faster |\n", openMs, sq.readMs, sq.readMs / openMs);
-  std::printf("| sort by bname | %.0f ms | %.0f ms | %.1fx faster |\n", sortNameMs, sq.sortNameMs, sq.sortNameMs / sortNameMs);
-  std::printf("| sort by date, time | %.0f ms | %.0f ms | %.1fx faster |\n", sortDateMs, sq.sortDateMs, sq.sortDateMs / sortDateMs);
-  std::printf("| filter: OnFilterRecord, 7 days x 10:00-18:00 (the same %zu lines on both sides) | %.1f ms | %.1f ms | %.1fx faster |\n",
-              periodRows.size(), periodMs, sq.periodMs, sq.periodMs / periodMs);
+  std::printf("| open (read, parse into memory) | %.0f ms | %.0f ms | %.1fx faster |\n", openMs, sq.readMs,
+              sq.readMs / openMs);
+  std::printf("| sort by bname | %.0f ms | %.0f ms | %.1fx faster |\n", sortNameMs, sq.sortNameMs,
+              sq.sortNameMs / sortNameMs);
+  std::printf("| sort by date, time | %.0f ms | %.0f ms | %.1fx faster |\n", sortDateMs, sq.sortDateMs,
+              sq.sortDateMs / sortDateMs);
+  std::printf(
+      "| filter: OnFilterRecord, 7 days x 10:00-18:00 (the same %zu lines on both sides) | %.1f ms | %.1f ms | %.1fx "
+      "faster |\n",
+      periodRows.size(), periodMs, sq.periodMs, sq.periodMs / periodMs);
   std::printf("| filter: Filter = \"%s\" (the same %zu lines) | %.1f ms | %.1f ms | %.1fx faster |\n", kFilterText,
               filterRows.size(), filterMs, sq.filterMs, sq.filterMs / filterMs);
   std::printf("| Locate garc by prefix, match in the last line | %.1f ms | %.1f ms | %.1fx faster |\n", locatePrefixMs,
@@ -544,15 +557,18 @@ int main(int argc, char** argv) {
   std::printf("| Locate bid exactly, match in the last line | %.1f ms | %.1f ms | %.1fx faster |\n", locateExactMs,
               sq.exactMs, sq.exactMs / locateExactMs);
   std::printf("| Locate bid on a view sorted by bid (binary) | %.1f us | | |\n", locateBinaryUs);
-  std::printf("| append %zu lines through the table (Append, 10 fields, Post) + save | %.0f + %.0f ms | %.0f ms | %.1fx faster |\n",
-              kAppended, appendMs, appendSaveMs, sq.insertMs, sq.insertMs / (appendMs + appendSaveMs));
-  std::printf("| edit every 10th line (Edit, 2 fields, Post) + save | %.0f + %.0f ms | %.0f ms | %.1fx faster |\n", editMs,
-              editSaveMs, sq.updateMs, sq.updateMs / (editMs + editSaveMs));
+  std::printf(
+      "| append %zu lines through the table (Append, 10 fields, Post) + save | %.0f + %.0f ms | %.0f ms | %.1fx faster "
+      "|\n",
+      kAppended, appendMs, appendSaveMs, sq.insertMs, sq.insertMs / (appendMs + appendSaveMs));
+  std::printf("| edit every 10th line (Edit, 2 fields, Post) + save | %.0f + %.0f ms | %.0f ms | %.1fx faster |\n",
+              editMs, editSaveMs, sq.updateMs, sq.updateMs / (editMs + editSaveMs));
   std::printf("| open as a table component | %.0f ms | | |\n", tableOpenMs);
   std::printf("| walk First/Next reading 3 fields | %.0f ns per record | | |\n", walkNs);
   std::printf("| view sorted by IndexFieldNames = bname | %.0f ms | | |\n", viewSortMs);
   std::printf("| memory of the open table component | %.1f MB | | %.2fx the in-memory table |\n", datasetBytes / 1e6,
               static_cast<double>(datasetBytes) / static_cast<double>(tableBytes));
-  std::printf("| memory of the open table | %.1f MB | | %.2fx the file |\n", tableBytes / 1e6, static_cast<double>(tableBytes) / fileSize);
+  std::printf("| memory of the open table | %.1f MB | | %.2fx the file |\n", tableBytes / 1e6,
+              static_cast<double>(tableBytes) / fileSize);
   return 0;
 }

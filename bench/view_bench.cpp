@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
   std::printf("| %d BookmarkValid | %.1f ms | %.2f us |\n", gotos, validMs, each(validMs, gotos));
   std::printf("| delete %d lines spread over the view | %.1f ms | %.2f us |\n", deletes, deleteMs,
               each(deleteMs, deletes));
-  std::printf("| %d GotoBookmark after the deletes | %.1f ms | %.2f us |\n", gotos, gotoAfter,
-              each(gotoAfter, gotos));
+  std::printf("| %d GotoBookmark after the deletes | %.1f ms | %.2f us |\n", gotos, gotoAfter, each(gotoAfter, gotos));
   return 0;
 }

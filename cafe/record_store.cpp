@@ -13,9 +13,12 @@ void SetField(TField& f, const TVariant& v) {
     case TVariant::vInt:
     case TVariant::vFloat: {
       const double number = v.kind == TVariant::vInt ? static_cast<double>(v.i) : v.f;
-      if (f.DataType() == ftDate || f.DataType() == ftDateTime) f.SetAsDateTime(number);
-      else if (v.kind == TVariant::vInt) f.SetAsInteger(v.i);
-      else f.SetAsFloat(v.f);
+      if (f.DataType() == ftDate || f.DataType() == ftDateTime)
+        f.SetAsDateTime(number);
+      else if (v.kind == TVariant::vInt)
+        f.SetAsInteger(v.i);
+      else
+        f.SetAsFloat(v.f);
       break;
     }
     case TVariant::vArray: break;

@@ -37,8 +37,8 @@ std::string FirstFileKeptMessage(const std::string& firstFile) {
          "Повторите, не закрывая программу.";
 }
 
-void SaveSecondOfTwo(UndoLog& undo, const std::function<void()>& saveSecond,
-                     const std::function<void()>& rewriteFirst, const std::string& firstFile) {
+void SaveSecondOfTwo(UndoLog& undo, const std::function<void()>& saveSecond, const std::function<void()>& rewriteFirst,
+                     const std::string& firstFile) {
   try {
     saveSecond();
   } catch (const ESaveFailed& e) {

@@ -47,6 +47,6 @@ void SaveTable(TDunorDataset& table, const std::string& file, const std::string&
 // file: nothing is counted twice. When that rewrite fails too, the message
 // adds FirstFileKeptMessage: the first file stays changed, and only a retry
 // in this run (memory is as before) puts the two files together again.
-void SaveSecondOfTwo(UndoLog& undo, const std::function<void()>& saveSecond,
-                     const std::function<void()>& rewriteFirst, const std::string& firstFile);
+void SaveSecondOfTwo(UndoLog& undo, const std::function<void()>& saveSecond, const std::function<void()>& rewriteFirst,
+                     const std::string& firstFile);
 std::string FirstFileKeptMessage(const std::string& firstFile);

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "table/DunorCursor.h"
-#include "rtl/cp1251.h"
 #include "demo_data.h"
+#include "rtl/cp1251.h"
 #include "rtl/datetime.h"
+#include "table/DunorCursor.h"
 
 namespace schema {
 
@@ -18,21 +18,45 @@ const std::vector<TableSpec>& Tables() {
   // Texts are String fields: the lengths are ours to choose, generous
   // enough for Russian names.
   static const std::vector<FieldSpec> kOrderLine = {
-      {"date", dtDate, 0},      {"time", dtString, 8},   {"stol", dtInteger, 0}, {"garc", dtString, 40},
-      {"bid", dtInteger, 0},    {"bname", dtString, 60}, {"kol", dtInteger, 0},  {"price", dtDouble, 0},
-      {"summ", dtDouble, 0},    {"type", dtString, 10},
+      {"date", dtDate, 0},   {"time", dtString, 8},   {"stol", dtInteger, 0}, {"garc", dtString, 40},
+      {"bid", dtInteger, 0}, {"bname", dtString, 60}, {"kol", dtInteger, 0},  {"price", dtDouble, 0},
+      {"summ", dtDouble, 0}, {"type", dtString, 10},
   };
   static const std::vector<TableSpec> kTables = {
-      {"menu.d", {{"menuid", dtInteger, 0}, {"name", dtString, 60}, {"price", dtDouble, 0}, {"type", dtString, 10},
-                  {"grp", dtInteger, 0}, {"inMenu", dtInteger, 0}}},
+      {"menu.d",
+       {{"menuid", dtInteger, 0},
+        {"name", dtString, 60},
+        {"price", dtDouble, 0},
+        {"type", dtString, 10},
+        {"grp", dtInteger, 0},
+        {"inMenu", dtInteger, 0}}},
       {"group.d", {{"grp", dtInteger, 0}, {"name", dtString, 60}, {"type", dtString, 10}}},
-      {"calc.d", {{"menuid", dtInteger, 0}, {"catid", dtInteger, 0}, {"name", dtString, 60}, {"ed", dtString, 20},
-                  {"kol", dtDouble, 0}}},
-      {"cat.d", {{"catid", dtInteger, 0}, {"name", dtString, 60}, {"bazed", dtString, 20}, {"ed", dtString, 20},
-                 {"kol", dtDouble, 0}, {"price", dtDouble, 0}, {"ost", dtDouble, 0}}},
-      {"post.d", {{"num", dtInteger, 0}, {"date", dtDate, 0}, {"catid", dtInteger, 0}, {"name", dtString, 60},
-                  {"kol", dtDouble, 0}, {"ed", dtString, 20}, {"kolf", dtDouble, 0}, {"koled", dtDouble, 0},
-                  {"bazed", dtString, 20}, {"price", dtDouble, 0}, {"summ", dtDouble, 0}}},
+      {"calc.d",
+       {{"menuid", dtInteger, 0},
+        {"catid", dtInteger, 0},
+        {"name", dtString, 60},
+        {"ed", dtString, 20},
+        {"kol", dtDouble, 0}}},
+      {"cat.d",
+       {{"catid", dtInteger, 0},
+        {"name", dtString, 60},
+        {"bazed", dtString, 20},
+        {"ed", dtString, 20},
+        {"kol", dtDouble, 0},
+        {"price", dtDouble, 0},
+        {"ost", dtDouble, 0}}},
+      {"post.d",
+       {{"num", dtInteger, 0},
+        {"date", dtDate, 0},
+        {"catid", dtInteger, 0},
+        {"name", dtString, 60},
+        {"kol", dtDouble, 0},
+        {"ed", dtString, 20},
+        {"kolf", dtDouble, 0},
+        {"koled", dtDouble, 0},
+        {"bazed", dtString, 20},
+        {"price", dtDouble, 0},
+        {"summ", dtDouble, 0}}},
       {"garc.d", {{"name", dtString, 40}, {"code", dtString, 20}}},
       {"zal.d", kOrderLine},
       {"smena.d", kOrderLine},

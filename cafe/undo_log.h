@@ -41,8 +41,7 @@ class UndoLog {
       steps_.pop_back();
       try {
         step();
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   }
 

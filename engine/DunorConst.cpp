@@ -9,8 +9,10 @@ std::string Text(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
-    if (c == '\0') out += "\\0";
-    else out += c;
+    if (c == '\0')
+      out += "\\0";
+    else
+      out += c;
   }
   return out;
 }
@@ -58,7 +60,9 @@ std::string ShortStringSize(std::string_view table, std::string_view field, int 
   return "Table '" + Text(table) + "': short string field '" + Text(field) + "' has size " + Num(size) +
          ", which no type letter describes";
 }
-std::string RecordsWithoutFields(std::string_view table) { return "Table '" + Text(table) + "' has records but no fields"; }
+std::string RecordsWithoutFields(std::string_view table) {
+  return "Table '" + Text(table) + "' has records but no fields";
+}
 std::string CannotCreateFile(std::string_view file, std::string_view reason) {
   return "Cannot create file \"" + Text(file) + "\": " + Text(reason);
 }
@@ -91,7 +95,9 @@ std::string FilterStarEqual(std::string_view field) {
 std::string FilterLikeField(std::string_view field) {
   return "LIKE needs a constant pattern, but " + Text(field) + " is a field";
 }
-std::string FilterLikeKeyword(std::string_view word) { return "LIKE needs a quoted pattern or a number, not " + Text(word); }
+std::string FilterLikeKeyword(std::string_view word) {
+  return "LIKE needs a quoted pattern or a number, not " + Text(word);
+}
 
 }  // namespace DunorConst
 

@@ -55,7 +55,6 @@ inline constexpr const char* SComparisonError = "Error in comparison expression"
 std::string InvalidMask(std::string_view pattern, int position);
 inline constexpr const char* SRangeCheckError = "Range check error";
 
-
 // ---- Datasets and tables ----
 inline constexpr const char* SNoRecords = "Number of records is equal to 0";
 inline constexpr const char* SCalcOrBlobKey = "There are calc or BLOB fields in list of key fields";

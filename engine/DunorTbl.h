@@ -22,15 +22,15 @@
 #include <vector>
 
 #include "DunorConst.h"
-#include "table/DunorCursor.h"
 #include "component/DunorDatabase.h"
+#include "component/DunorSession.h"
 #include "component/filter_binding.h"
 #include "component/record_view.h"
-#include "order/DunorOrder.h"
-#include "filter/DunorParser.h"
-#include "component/DunorSession.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
+#include "filter/DunorParser.h"
+#include "order/DunorOrder.h"
+#include "table/DunorCursor.h"
 
 enum TDunorSortOption : uint8_t { vsoCaseInsensitive = 1, vsoDescendSort = 2, vsoInsertInOrder = 4 };
 using TDunorSortOptions = uint8_t;
@@ -67,7 +67,12 @@ struct TVariant {
   TVariant(const char* v) : kind(vText), s(v) {}
   TVariant(std::string v) : kind(vText), s(std::move(v)) {}
   TVariant(std::initializer_list<TVariant> v) : kind(vArray), items(v) {}
-  static TVariant Array(std::vector<TVariant> v) { TVariant x; x.kind = vArray; x.items = std::move(v); return x; }
+  static TVariant Array(std::vector<TVariant> v) {
+    TVariant x;
+    x.kind = vArray;
+    x.items = std::move(v);
+    return x;
+  }
   bool IsNull() const { return kind == vNull; }
   // The value as a text (UTF-8): numbers in the regional format.
   std::string Text() const;
@@ -96,7 +101,6 @@ class TDunorBlobStream : public rtl::TMemoryStream {
   TDunorDataset* dataSet_;
   bool modified_ = false;
 };
-
 
 class TDunorDataset : public TDataSet {
  public:

@@ -35,7 +35,9 @@ std::unique_ptr<TDunorTable> SmallTable() {
     int qty;
     const char* time;
   };
-  const Row rows[] = {{"Anna", "x1", 12.5, 5, "10:00:00"}, {"anna", "X1", 0, 0, ""}, {"", "", -3, -7, "23:59:59"},
+  const Row rows[] = {{"Anna", "x1", 12.5, 5, "10:00:00"},
+                      {"anna", "X1", 0, 0, ""},
+                      {"", "", -3, -7, "23:59:59"},
                       {"Чай зелёный", "чай", 1e300, 2147483647, "0:00:01"}};
   for (const Row& r : rows) {
     t->Append();
@@ -65,8 +67,7 @@ int FuzzFilter(const uint8_t* data, size_t size) {
     TDunorCFieldList conditions;
     int32_t at = parser.ParseConditions(conditions, 0);
     if (at > 0) parser.ParseConditions(conditions, at + 1);
-  } catch (const EParserError&) {
-  }
+  } catch (const EParserError&) {}
   for (TFilterOptions options : {TFilterOptions{0}, TFilterOptions{foCaseInsensitive}}) {
     table->FilterOptions = options;
     try {
@@ -75,8 +76,7 @@ int FuzzFilter(const uint8_t* data, size_t size) {
       int seen = 0;
       for (table->First(); !table->Eof(); table->Next()) ++seen;
       FUZZ_CHECK(seen <= 4, "a filter let through more records than the table holds");
-    } catch (const EDatabaseError&) {
-    }
+    } catch (const EDatabaseError&) {}
     table->SetFiltered(false);
     table->SetFilter("");
   }

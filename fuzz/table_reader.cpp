@@ -82,16 +82,22 @@ bool SameTable(const TDunorCursor& a, const TDunorCursor& b) {
       const uint8_t* y = b.Records(i)->Values + g.Offset;
       bool same = true;
       switch (f.FieldType) {
-        case dtSmallInt: case dtBoolean: same = Load<int16_t>(x) == Load<int16_t>(y); break;
-        case dtInteger: case dtDate: case dtTime: case dtAutoInc: same = Load<int32_t>(x) == Load<int32_t>(y); break;
+        case dtSmallInt:
+        case dtBoolean: same = Load<int16_t>(x) == Load<int16_t>(y); break;
+        case dtInteger:
+        case dtDate:
+        case dtTime:
+        case dtAutoInc: same = Load<int32_t>(x) == Load<int32_t>(y); break;
         case dtInt64: same = Load<int64_t>(x) == Load<int64_t>(y); break;
-        case dtDouble: case dtCurrency: case dtDateTime: same = SameDouble(Load<double>(x), Load<double>(y)); break;
-        case dtSmallStr: case dtString:
-          same = a.GetString(a.Records(i)->Values, f) == b.GetString(b.Records(i)->Values, g);
-          break;
-        case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic:
-          same = a.GetBlob(a.Records(i)->Values, f) == b.GetBlob(b.Records(i)->Values, g);
-          break;
+        case dtDouble:
+        case dtCurrency:
+        case dtDateTime: same = SameDouble(Load<double>(x), Load<double>(y)); break;
+        case dtSmallStr:
+        case dtString: same = a.GetString(a.Records(i)->Values, f) == b.GetString(b.Records(i)->Values, g); break;
+        case dtBLOB:
+        case dtMemo:
+        case dtFmtMemo:
+        case dtGraphic: same = a.GetBlob(a.Records(i)->Values, f) == b.GetBlob(b.Records(i)->Values, g); break;
         default: break;
       }
       if (!same) return false;

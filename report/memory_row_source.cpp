@@ -9,8 +9,8 @@ MemoryRowSource::MemoryRowSource(std::vector<std::string> fieldNames) : fields_(
 
 void MemoryRowSource::AddRow(std::vector<std::string> values) {
   if (values.size() != fields_.size())
-    throw std::invalid_argument("MemoryRowSource::AddRow: " + std::to_string(values.size()) +
-                                " values for " + std::to_string(fields_.size()) + " fields");
+    throw std::invalid_argument("MemoryRowSource::AddRow: " + std::to_string(values.size()) + " values for " +
+                                std::to_string(fields_.size()) + " fields");
   rows_.push_back(std::move(values));
 }
 

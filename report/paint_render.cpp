@@ -14,8 +14,7 @@ constexpr double kMmPerInch = 25.4;
 constexpr double kFrameWidthMm = 0.2;
 
 QPageSize PageSizeOf(const PreparedPage& page) {
-  return QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter, QString(),
-                   QPageSize::ExactMatch);
+  return QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
 
 }  // namespace

@@ -65,9 +65,7 @@ std::string BadCopies(int copies) {
   return "Неверное число копий: " + std::to_string(copies) + " (должно быть от 1 до 999)";
 }
 
-std::string CannotCreateFolder(const std::string& path) {
-  return "Не удалось создать папку " + Q(path);
-}
+std::string CannotCreateFolder(const std::string& path) { return "Не удалось создать папку " + Q(path); }
 
 std::string CannotWriteFile(const std::string& path) { return "Не удалось записать файл " + Q(path); }
 
@@ -75,13 +73,9 @@ std::string PrinterFailed(const std::string& printerName, const std::string& rea
   return "Не удалось напечатать отчёт на принтере " + Q(printerName) + ": " + reason;
 }
 
-std::string PrintedOn(const std::string& printerName) {
-  return "Отчёт отправлен на принтер " + Q(printerName);
-}
+std::string PrintedOn(const std::string& printerName) { return "Отчёт отправлен на принтер " + Q(printerName); }
 
-std::string SavedAsPdf(const std::string& path) {
-  return "Принтер не найден. Отчёт сохранён в файл " + Q(path);
-}
+std::string SavedAsPdf(const std::string& path) { return "Принтер не найден. Отчёт сохранён в файл " + Q(path); }
 
 std::string PrinterNotAccepting() { return "принтер не принимает задания"; }
 
@@ -106,13 +100,10 @@ std::string NotJson(const std::string& parserError, long long offset) {
 }
 
 std::string TooLarge(long long bytes, long long limit) {
-  return "файл слишком велик (" + std::to_string(bytes) + " байт, допустимо не более " +
-         std::to_string(limit) + ")";
+  return "файл слишком велик (" + std::to_string(bytes) + " байт, допустимо не более " + std::to_string(limit) + ")";
 }
 
-std::string NotAnObject(const std::string& where) {
-  return At(where) + "ожидается объект JSON в фигурных скобках";
-}
+std::string NotAnObject(const std::string& where) { return At(where) + "ожидается объект JSON в фигурных скобках"; }
 
 std::string BadFormatTag() { return "нет отметки формата \"format\": \"garc-report\""; }
 
@@ -126,9 +117,7 @@ std::string TooMany(const std::string& where, const std::string& what, int limit
   return At(where) + "слишком много " + what + " (допустимо не более " + std::to_string(limit) + ")";
 }
 
-std::string MissingKey(const std::string& where, const std::string& key) {
-  return At(where) + "не задано " + Q(key);
-}
+std::string MissingKey(const std::string& where, const std::string& key) { return At(where) + "не задано " + Q(key); }
 
 std::string BadNumber(const std::string& where, const std::string& key, double min, double max) {
   return At(where) + "значение " + Q(key) + " должно быть числом от " + Mm(min) + " до " + Mm(max);
@@ -171,15 +160,12 @@ std::string UnclosedBracket() { return "не закрыта квадратная
 std::string EmptyExpression() { return "пустое выражение в квадратных скобках"; }
 
 std::string UnknownExpression(const std::string& expression) {
-  return "непонятное выражение [" + expression +
-         "] (ожидается Набор.\"поле\", \"текст\", PAGE# или LINE#)";
+  return "непонятное выражение [" + expression + "] (ожидается Набор.\"поле\", \"текст\", PAGE# или LINE#)";
 }
 
 std::string PageWhere(int page) { return "страница " + std::to_string(page); }
 
-std::string BandWhere(int page, int band) {
-  return PageWhere(page) + ", полоса " + std::to_string(band);
-}
+std::string BandWhere(int page, int band) { return PageWhere(page) + ", полоса " + std::to_string(band); }
 
 std::string ObjectWhere(int page, int band, int object) {
   return BandWhere(page, band) + ", объект " + std::to_string(object);

@@ -37,14 +37,14 @@ struct Frame {
 // A text object ("memo") placed on a band. Its text is parsed once, when the
 // template is read; SetMemo() of the report replaces it with literal text.
 struct MemoObject {
-  std::string name;  // may be empty; unique on its page otherwise (case-insensitive)
+  std::string name;                                 // may be empty; unique on its page otherwise (case-insensitive)
   double left = 0, top = 0, width = 0, height = 0;  // relative to the band
   FontStyle font;
   HAlign align = HAlign::Left;
   bool wordWrap = false;
   bool stretch = false;  // grows downwards, and its band with it, to fit its text
   Frame frame;
-  std::string memo;  // the text as written, UTF-8
+  std::string memo;   // the text as written, UTF-8
   TextTemplate text;  // memo, parsed
 };
 

@@ -33,8 +33,7 @@ class Reader {
     if (data.size() > kMaxTemplateBytes) throw Broken{d::TooLarge(data.size(), kMaxTemplateBytes)};
     QJsonParseError err{};
     QJsonDocument doc = QJsonDocument::fromJson(data, &err);
-    if (err.error != QJsonParseError::NoError)
-      throw Broken{d::NotJson(err.errorString().toStdString(), err.offset)};
+    if (err.error != QJsonParseError::NoError) throw Broken{d::NotJson(err.errorString().toStdString(), err.offset)};
     if (!doc.isObject()) throw Broken{d::NotAnObject("")};
     QJsonObject root = doc.object();
     where_.clear();
@@ -82,8 +81,7 @@ class Reader {
         fixedHeight += p.bands.back().height;
     }
     where_ = d::PageWhere(pageNo);
-    if (!p.IsRoll() && fixedHeight >= p.height - p.marginTop - p.marginBottom)
-      throw Broken{d::NoRoomOnPage(where_)};
+    if (!p.IsRoll() && fixedHeight >= p.height - p.marginTop - p.marginBottom) throw Broken{d::NoRoomOnPage(where_)};
     CheckUniqueNames(p);
     return p;
   }
@@ -94,12 +92,18 @@ class Reader {
     CheckKeys(o, {"type", "height", "dataSet", "objects", "comment"});
     Band b;
     QString type = String(o, "type", "", true);
-    if (type == "title") b.kind = BandKind::Title;
-    else if (type == "pageHeader") b.kind = BandKind::PageHeader;
-    else if (type == "masterData") b.kind = BandKind::MasterData;
-    else if (type == "summary") b.kind = BandKind::Summary;
-    else if (type == "pageFooter") b.kind = BandKind::PageFooter;
-    else throw Broken{d::BadChoice(where_, "type", type.toStdString())};
+    if (type == "title")
+      b.kind = BandKind::Title;
+    else if (type == "pageHeader")
+      b.kind = BandKind::PageHeader;
+    else if (type == "masterData")
+      b.kind = BandKind::MasterData;
+    else if (type == "summary")
+      b.kind = BandKind::Summary;
+    else if (type == "pageFooter")
+      b.kind = BandKind::PageFooter;
+    else
+      throw Broken{d::BadChoice(where_, "type", type.toStdString())};
     b.height = Number(o, "height", 0, 0, kMaxLength, true);
     if (b.kind == BandKind::MasterData) {
       b.dataSet = String(o, "dataSet", "").trimmed().toStdString();
@@ -119,8 +123,8 @@ class Reader {
 
   MemoObject ReadObject(const QJsonValue& v) {
     QJsonObject o = AsObject(v);
-    CheckKeys(o, {"name", "left", "top", "width", "height", "text", "font", "align", "wordWrap",
-                  "stretch", "frame", "comment"});
+    CheckKeys(o, {"name", "left", "top", "width", "height", "text", "font", "align", "wordWrap", "stretch", "frame",
+                  "comment"});
     MemoObject m;
     m.name = String(o, "name", "").trimmed().toStdString();
     m.left = Number(o, "left", 0, 0, kMaxLength);
@@ -143,10 +147,14 @@ class Reader {
       m.font.italic = Bool(f, "italic", false);
     }
     QString align = String(o, "align", "left");
-    if (align == "left") m.align = HAlign::Left;
-    else if (align == "center") m.align = HAlign::Center;
-    else if (align == "right") m.align = HAlign::Right;
-    else throw Broken{d::BadChoice(where_, "align", align.toStdString())};
+    if (align == "left")
+      m.align = HAlign::Left;
+    else if (align == "center")
+      m.align = HAlign::Center;
+    else if (align == "right")
+      m.align = HAlign::Right;
+    else
+      throw Broken{d::BadChoice(where_, "align", align.toStdString())};
     m.wordWrap = Bool(o, "wordWrap", false);
     m.stretch = Bool(o, "stretch", false);
     if (o.contains("frame")) {
@@ -154,12 +162,18 @@ class Reader {
       if (!fv.isArray()) throw Broken{d::WrongType(where_, "frame", d::kAList)};
       for (const QJsonValue& side : fv.toArray()) {
         QString s = side.toString();
-        if (s == "left") m.frame.left = true;
-        else if (s == "top") m.frame.top = true;
-        else if (s == "right") m.frame.right = true;
-        else if (s == "bottom") m.frame.bottom = true;
-        else if (s == "all") m.frame = Frame{true, true, true, true};
-        else throw Broken{d::BadChoice(where_, "frame", s.toStdString())};
+        if (s == "left")
+          m.frame.left = true;
+        else if (s == "top")
+          m.frame.top = true;
+        else if (s == "right")
+          m.frame.right = true;
+        else if (s == "bottom")
+          m.frame.bottom = true;
+        else if (s == "all")
+          m.frame = Frame{true, true, true, true};
+        else
+          throw Broken{d::BadChoice(where_, "frame", s.toStdString())};
       }
     }
     return m;
@@ -197,16 +211,14 @@ class Reader {
     }
   }
 
-  double Number(const QJsonObject& o, const char* key, double def, double min, double max,
-                bool required = false) {
+  double Number(const QJsonObject& o, const char* key, double def, double min, double max, bool required = false) {
     QJsonValue v = o.value(key);
     if (v.isUndefined()) {
       if (required) throw Broken{d::MissingKey(where_, key)};
       return def;
     }
     double x = v.toDouble(std::nan(""));
-    if (!v.isDouble() || !std::isfinite(x) || x < min || x > max)
-      throw Broken{d::BadNumber(where_, key, min, max)};
+    if (!v.isDouble() || !std::isfinite(x) || x < min || x > max) throw Broken{d::BadNumber(where_, key, min, max)};
     return x;
   }
 

@@ -51,8 +51,10 @@ void RenderRow(const std::vector<const PreparedItem*>& row, double originMm, QSt
       if (t.isEmpty()) continue;
       int len = static_cast<int>(t.size());
       int start = col;
-      if (item->align == HAlign::Right) start = col + std::max(0, width - len);
-      else if (item->align == HAlign::Center) start = col + std::max(0, (width - len) / 2);
+      if (item->align == HAlign::Right)
+        start = col + std::max(0, width - len);
+      else if (item->align == HAlign::Center)
+        start = col + std::max(0, (width - len) / 2);
       QString& line = lines[k];
       int used = static_cast<int>(line.size());
       if (used > 0 && start < used + 1) start = used + 1;
@@ -74,9 +76,8 @@ std::string RenderText(const PreparedReport& report) {
     const PreparedPage& page = report.pages[p];
     std::vector<const PreparedItem*> items;
     for (const PreparedItem& item : page.items) items.push_back(&item);
-    std::stable_sort(items.begin(), items.end(), [](const PreparedItem* a, const PreparedItem* b) {
-      return a->top < b->top;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const PreparedItem* a, const PreparedItem* b) { return a->top < b->top; });
     double origin = page.width;
     for (const PreparedItem* item : items) origin = std::min(origin, item->left);
 
@@ -91,9 +92,8 @@ std::string RenderText(const PreparedReport& report) {
         rowBottom = std::max(rowBottom, items[i]->top + items[i]->height);
         ++i;
       }
-      std::stable_sort(row.begin(), row.end(), [](const PreparedItem* a, const PreparedItem* b) {
-        return a->left < b->left;
-      });
+      std::stable_sort(row.begin(), row.end(),
+                       [](const PreparedItem* a, const PreparedItem* b) { return a->left < b->left; });
       if (lastBottom >= 0 && rowTop - lastBottom >= kBlankLineGapMm) out += '\n';
       RenderRow(row, origin, out);
       lastBottom = std::max(lastBottom, rowBottom);

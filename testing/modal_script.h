@@ -79,7 +79,8 @@ class ModalScript {
     if (!deadline_.hasExpired()) return;
     if (!steps_.empty()) Fail(QStringLiteral("timed out waiting for ") + steps_.front().name);
     // A step that failed half-way leaves its window open.
-    else if (top) Fail(QStringLiteral("window left open: ") + top->metaObject()->className());
+    else if (top)
+      Fail(QStringLiteral("window left open: ") + top->metaObject()->className());
   }
 
   void Fail(const QString& why) {
@@ -87,8 +88,10 @@ class ModalScript {
     steps_.clear();
     // Close what is open, innermost first, so the test can go on to fail.
     while (QWidget* w = QApplication::activeModalWidget()) {
-      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-      else w->close();
+      if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+      else
+        w->close();
       QApplication::processEvents();
       if (QApplication::activeModalWidget() == w) break;
     }

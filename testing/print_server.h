@@ -67,7 +67,8 @@ class PrintServer {
     daemon_.setStandardOutputFile(d + "/log/cupsd.out");
     daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.start(Tool("cupsd"), {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
-    if (!daemon_.waitForStarted()) throw std::runtime_error("cannot start cupsd: " + daemon_.errorString().toStdString());
+    if (!daemon_.waitForStarted())
+      throw std::runtime_error("cannot start cupsd: " + daemon_.errorString().toStdString());
     // A generous limit: a loaded machine is slow, and a daemon that does not
     // come up at all must still end the test.
     QDeadlineTimer deadline(30000);

@@ -10,8 +10,7 @@ namespace {
 constexpr int kButtonWidth = 16;
 }  // namespace
 
-ButtonEdit::ButtonEdit(const QString& buttonText, const QString& buttonAccessibleName,
-                       QWidget* parent)
+ButtonEdit::ButtonEdit(const QString& buttonText, const QString& buttonAccessibleName, QWidget* parent)
     : QLineEdit(parent), button_(new QToolButton(this)) {
   button_->setObjectName(QStringLiteral("popupButton"));
   button_->setText(buttonText);
@@ -34,8 +33,7 @@ void ButtonEdit::PlacePopup(QWidget* popup) const {
   QPoint at = mapToGlobal(QPoint(0, height()));
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
-    if (at.y() + popup->height() > area.bottom())
-      at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
+    if (at.y() + popup->height() > area.bottom()) at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
     if (at.x() + popup->width() > area.right()) at.setX(area.right() - popup->width());
     at.setX(std::max(at.x(), area.left()));
     at.setY(std::max(at.y(), area.top()));

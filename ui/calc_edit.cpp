@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "calculator.h"
 #include "rtl/format_settings.h"
@@ -37,8 +37,7 @@ class NumberValidator final : public QValidator {
 // into the edit, Esc or a click outside closes it without a change.
 class CalculatorPopup final : public QFrame {
  public:
-  CalculatorPopup(TCalcEdit* edit, double start)
-      : QFrame(edit, Qt::Popup), edit_(edit), display_(new QLabel(this)) {
+  CalculatorPopup(TCalcEdit* edit, double start) : QFrame(edit, Qt::Popup), edit_(edit), display_(new QLabel(this)) {
     setObjectName(QStringLiteral("calculatorPopup"));
     setAccessibleName(QStringLiteral("Калькулятор"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -61,26 +60,27 @@ class CalculatorPopup final : public QFrame {
     };
     const QString sep(Separator());
     const Key layout[] = {
-        {"7", "7", u'7', 0, 0}, {"8", "8", u'8', 0, 1}, {"9", "9", u'9', 0, 2},
-        {"/", "Разделить", u'/', 0, 3}, {"4", "4", u'4', 1, 0}, {"5", "5", u'5', 1, 1},
-        {"6", "6", u'6', 1, 2}, {"*", "Умножить", u'*', 1, 3}, {"1", "1", u'1', 2, 0},
-        {"2", "2", u'2', 2, 1}, {"3", "3", u'3', 2, 2}, {"-", "Вычесть", u'-', 2, 3},
-        {"0", "0", u'0', 3, 0}, {nullptr, "Десятичный разделитель", u'.', 3, 1},
-        {"=", "Равно", u'=', 3, 2}, {"+", "Сложить", u'+', 3, 3},
+        {"7", "7", u'7', 0, 0},        {"8", "8", u'8', 0, 1},
+        {"9", "9", u'9', 0, 2},        {"/", "Разделить", u'/', 0, 3},
+        {"4", "4", u'4', 1, 0},        {"5", "5", u'5', 1, 1},
+        {"6", "6", u'6', 1, 2},        {"*", "Умножить", u'*', 1, 3},
+        {"1", "1", u'1', 2, 0},        {"2", "2", u'2', 2, 1},
+        {"3", "3", u'3', 2, 2},        {"-", "Вычесть", u'-', 2, 3},
+        {"0", "0", u'0', 3, 0},        {nullptr, "Десятичный разделитель", u'.', 3, 1},
+        {"=", "Равно", u'=', 3, 2},    {"+", "Сложить", u'+', 3, 3},
         {"C", "Сбросить", u'C', 4, 0},
     };
     for (const Key& k : layout) {
       const QChar typed = k.typed;
-      auto* b = MakeButton(k.text != nullptr ? QString::fromUtf8(k.text) : sep,
-                           QString::fromUtf8(k.name), QStringLiteral("calc_") + typed);
+      auto* b = MakeButton(k.text != nullptr ? QString::fromUtf8(k.text) : sep, QString::fromUtf8(k.name),
+                           QStringLiteral("calc_") + typed);
       connect(b, &QPushButton::clicked, this, [this, typed] {
         calc_.Key(typed);
         Show();
       });
       keys->addWidget(b, k.row, k.col);
     }
-    auto* back = MakeButton(QStringLiteral("←"), QStringLiteral("Стереть"),
-                            QStringLiteral("calc_back"));
+    auto* back = MakeButton(QStringLiteral("←"), QStringLiteral("Стереть"), QStringLiteral("calc_back"));
     connect(back, &QPushButton::clicked, this, [this] {
       calc_.Backspace();
       Show();
@@ -104,8 +104,14 @@ class CalculatorPopup final : public QFrame {
       case Qt::Key_Return:
       case Qt::Key_Enter: Accept(); return;
       case Qt::Key_Escape: close(); return;
-      case Qt::Key_Backspace: calc_.Backspace(); Show(); return;
-      case Qt::Key_Delete: calc_.Clear(); Show(); return;
+      case Qt::Key_Backspace:
+        calc_.Backspace();
+        Show();
+        return;
+      case Qt::Key_Delete:
+        calc_.Clear();
+        Show();
+        return;
       default: break;
     }
     const QString t = e->text();
@@ -117,8 +123,7 @@ class CalculatorPopup final : public QFrame {
   }
 
  private:
-  QPushButton* MakeButton(const QString& text, const QString& accessibleName,
-                          const QString& objectName) {
+  QPushButton* MakeButton(const QString& text, const QString& accessibleName, const QString& objectName) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(objectName);
     b->setAccessibleName(accessibleName);
@@ -146,8 +151,7 @@ class CalculatorPopup final : public QFrame {
 
 }  // namespace
 
-TCalcEdit::TCalcEdit(QWidget* parent)
-    : ButtonEdit(QStringLiteral("="), QStringLiteral("Калькулятор"), parent) {
+TCalcEdit::TCalcEdit(QWidget* parent) : ButtonEdit(QStringLiteral("="), QStringLiteral("Калькулятор"), parent) {
   setAccessibleName(QStringLiteral("Число"));
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   setValidator(new NumberValidator(this));

@@ -34,8 +34,8 @@ class Calculator {
   double Entry() const;
   void Apply();
 
-  double acc_ = 0;     // the result so far
-  char pending_ = 0;   // operator waiting for its right operand
-  QString entry_;      // digits being typed, with '.' as separator; empty: showing acc_
+  double acc_ = 0;    // the result so far
+  char pending_ = 0;  // operator waiting for its right operand
+  QString entry_;     // digits being typed, with '.' as separator; empty: showing acc_
   bool error_ = false;
 };

@@ -172,21 +172,18 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount()) return {};
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-      return CellText(index.row(), index.column());
+    case Qt::AccessibleTextRole: return CellText(index.row(), index.column());
     case Qt::TextAlignmentRole: {
       const TField* f = LiveField(index.column());
-      const Qt::Alignment h = !f ? Qt::AlignLeft
+      const Qt::Alignment h = !f                               ? Qt::AlignLeft
                               : f->Alignment == taRightJustify ? Qt::AlignRight
                               : f->Alignment == taCenter       ? Qt::AlignHCenter
                                                                : Qt::AlignLeft;
       return QVariant::fromValue(static_cast<int>(h | Qt::AlignVCenter));
     }
     case Qt::BackgroundRole:
-    case Qt::ForegroundRole:
-      return CellColour(index, role);
-    default:
-      return {};
+    case Qt::ForegroundRole: return CellColour(index, role);
+    default: return {};
   }
 }
 
@@ -194,12 +191,9 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation == Qt::Vertical) return QAbstractTableModel::headerData(section, orientation, role);
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-      return ColumnTitle(section);
-    case Qt::TextAlignmentRole:
-      return QVariant::fromValue(static_cast<int>(Qt::AlignCenter));
-    default:
-      return {};
+    case Qt::AccessibleTextRole: return ColumnTitle(section);
+    case Qt::TextAlignmentRole: return QVariant::fromValue(static_cast<int>(Qt::AlignCenter));
+    default: return {};
   }
 }
 

@@ -106,7 +106,7 @@ class DataSetModel : public QAbstractTableModel {
 
   struct Shown {
     TField* field = nullptr;
-    int fieldIndex = -1;  // position in the dataset's field list when resolved
+    int fieldIndex = -1;                 // position in the dataset's field list when resolved
     const GridColumn* column = nullptr;  // null for an automatic column
   };
 

@@ -22,8 +22,7 @@ namespace {
 
 class CalendarPopup final : public QFrame {
  public:
-  CalendarPopup(TDateEdit* edit, const QDate& start)
-      : QFrame(edit, Qt::Popup), calendar_(new QCalendarWidget(this)) {
+  CalendarPopup(TDateEdit* edit, const QDate& start) : QFrame(edit, Qt::Popup), calendar_(new QCalendarWidget(this)) {
     setObjectName(QStringLiteral("calendarPopup"));
     setAccessibleName(QStringLiteral("Календарь"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -64,8 +63,7 @@ class CalendarPopup final : public QFrame {
 
 }  // namespace
 
-TDateEdit::TDateEdit(QWidget* parent)
-    : ButtonEdit(QStringLiteral("▾"), QStringLiteral("Календарь"), parent) {
+TDateEdit::TDateEdit(QWidget* parent) : ButtonEdit(QStringLiteral("▾"), QStringLiteral("Календарь"), parent) {
   setAccessibleName(QStringLiteral("Дата"));
 }
 
@@ -79,9 +77,7 @@ int32_t TDateEdit::DayNumber() const {
 
 void TDateEdit::SetDate(const QDate& date) { SetDayNumber(QDateToDayNumber(date)); }
 
-void TDateEdit::SetDayNumber(int32_t dayNumber) {
-  setText(QString::fromStdString(rtl::DateToText(dayNumber)));
-}
+void TDateEdit::SetDayNumber(int32_t dayNumber) { setText(QString::fromStdString(rtl::DateToText(dayNumber))); }
 
 void TDateEdit::ShowPopup() {
   const QDate current = Date();

@@ -20,7 +20,6 @@ QString& TitleStore() {
   return title;
 }
 
-
 void NameButton(QAbstractButton* b, const char* objectName) {
   b->setObjectName(QString::fromLatin1(objectName));
   b->setAccessibleName(b->text());
@@ -40,13 +39,10 @@ void ShowOkBox(QMessageBox::Icon icon, const QString& title, const QString& text
 void SetProgramTitle(const QString& title) { TitleStore() = title; }
 QString ProgramTitle() { return TitleStore(); }
 
-void QtDialogService::Message(const QString& text) {
-  ShowOkBox(QMessageBox::NoIcon, ProgramTitle(), text);
-}
+void QtDialogService::Message(const QString& text) { ShowOkBox(QMessageBox::NoIcon, ProgramTitle(), text); }
 
 bool QtDialogService::Confirm(const QString& text) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), text,
-                  QMessageBox::NoButton, BoxParent());
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), text, QMessageBox::NoButton, BoxParent());
   QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
   NameButton(yes, "yesButton");
@@ -79,7 +75,6 @@ DialogService* SetDialogService(DialogService* service) {
   return previous;
 }
 
-ScopedDialogService::ScopedDialogService(DialogService& service)
-    : previous_(SetDialogService(&service)) {}
+ScopedDialogService::ScopedDialogService(DialogService& service) : previous_(SetDialogService(&service)) {}
 
 ScopedDialogService::~ScopedDialogService() { SetDialogService(previous_); }

@@ -1,8 +1,8 @@
 #include "form_parts.h"
 
 #include <QPainter>
-#include <QVBoxLayout>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -70,8 +70,8 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect geometry, QWidget* f
   return l;
 }
 
-TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessibleName,
-              std::vector<GridColumn> columns, TDataSource* source) {
+TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessibleName, std::vector<GridColumn> columns,
+              TDataSource* source) {
   auto* grid = new TDBGrid(parent);
   grid->setObjectName(objectName);
   grid->setAccessibleName(accessibleName);

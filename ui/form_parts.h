@@ -37,8 +37,8 @@ QToolButton* AddToolButton(QToolBar* bar, const char* objectName, const QString&
 QPushButton* PushButton(QWidget* parent, const char* objectName, const QString& caption, QRect geometry = {});
 
 // A read-only grid on `source` showing `columns`, named for screen readers.
-TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessibleName,
-              std::vector<GridColumn> columns, TDataSource* source);
+TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessibleName, std::vector<GridColumn> columns,
+              TDataSource* source);
 
 // What a list window shows: a tool bar with "Добавить" and "Удалить" (and
 // whatever the window adds to it) over a grid, filling `box`.

@@ -59,4 +59,3 @@ HandlerCleanupId AddHandlerCleanup(std::function<void()> cleanup) {
 void RemoveHandlerCleanup(HandlerCleanupId id) {
   std::erase_if(Cleanups(), [id](const Cleanup& c) { return c.id == id; });
 }
-

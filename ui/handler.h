@@ -50,8 +50,7 @@ void RemoveHandlerCleanup(HandlerCleanupId id);
 // A cleanup registered for the lifetime of this object (of a window, say).
 class ScopedHandlerCleanup {
  public:
-  explicit ScopedHandlerCleanup(std::function<void()> cleanup)
-      : id_(AddHandlerCleanup(std::move(cleanup))) {}
+  explicit ScopedHandlerCleanup(std::function<void()> cleanup) : id_(AddHandlerCleanup(std::move(cleanup))) {}
   ~ScopedHandlerCleanup() { RemoveHandlerCleanup(id_); }
   ScopedHandlerCleanup(const ScopedHandlerCleanup&) = delete;
   ScopedHandlerCleanup& operator=(const ScopedHandlerCleanup&) = delete;
@@ -59,4 +58,3 @@ class ScopedHandlerCleanup {
  private:
   HandlerCleanupId id_;
 };
-

@@ -19,8 +19,7 @@
 class InstanceLock {
  public:
   // Takes nothing yet; `folder` is where the lock file lives.
-  explicit InstanceLock(std::string_view name,
-                        const std::filesystem::path& folder = std::filesystem::path("."));
+  explicit InstanceLock(std::string_view name, const std::filesystem::path& folder = std::filesystem::path("."));
   // Releases the lock if held.
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;

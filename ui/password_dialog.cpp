@@ -11,9 +11,8 @@ constexpr int kMaxPasswordLength = 255;
 }  // namespace
 
 PasswordDialog::PasswordDialog(const QString& initial, QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       label_(new QLabel(QStringLiteral("Enter password:"), this)),
       edit_(new QLineEdit(this)),
       ok_(new QPushButton(QStringLiteral("OK"), this)),

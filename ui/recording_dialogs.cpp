@@ -10,9 +10,7 @@ void RecordingDialogService::AnswerPassword(std::string passwordUtf8) {
   answers_.push_back({QueuedAnswer::kPassword, std::move(passwordUtf8)});
 }
 
-void RecordingDialogService::CancelPassword() {
-  answers_.push_back({QueuedAnswer::kCancel, {}});
-}
+void RecordingDialogService::CancelPassword() { answers_.push_back({QueuedAnswer::kCancel, {}}); }
 
 bool RecordingDialogService::Next(QueuedAnswer& answer) {
   if (answers_.empty()) return false;
@@ -21,9 +19,7 @@ bool RecordingDialogService::Next(QueuedAnswer& answer) {
   return true;
 }
 
-void RecordingDialogService::Message(const QString& text) {
-  shown_.push_back({DialogKind::Message, {}, text, true});
-}
+void RecordingDialogService::Message(const QString& text) { shown_.push_back({DialogKind::Message, {}, text, true}); }
 
 bool RecordingDialogService::Confirm(const QString& text) {
   QueuedAnswer a;
@@ -40,8 +36,7 @@ void RecordingDialogService::Error(const QString& title, const QString& text) {
 bool RecordingDialogService::AskPassword(std::string& passwordUtf8) {
   QueuedAnswer a;
   const bool got = Next(a);
-  const bool fits =
-      got && (a.what == QueuedAnswer::kPassword || a.what == QueuedAnswer::kCancel);
+  const bool fits = got && (a.what == QueuedAnswer::kPassword || a.what == QueuedAnswer::kCancel);
   shown_.push_back({DialogKind::Password, {}, QString::fromStdString(passwordUtf8), fits});
   if (!fits || a.what == QueuedAnswer::kCancel) return false;
   passwordUtf8 = std::move(a.password);

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "record_store.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
-#include "record_store.h"
 #include "save_table.h"
 #include "station_messages.h"
 #include "undo_log.h"
@@ -14,7 +14,7 @@
 namespace waiter {
 
 const std::vector<std::string>& LineFieldNames() {
-  static const std::vector<std::string> kNames = {"date", "time", "stol", "garc", "bid",
+  static const std::vector<std::string> kNames = {"date",  "time", "stol",  "garc", "bid",
                                                   "bname", "kol",  "price", "summ", "type"};
   return kNames;
 }
@@ -76,9 +76,12 @@ bool LineBelongs(int stol, const std::string& type, int stolNo, bool kitchenOnly
 }
 
 void CategorySums::Add(const std::string& type, double summ) {
-  if (type == kBar) bar += summ;
-  else if (type == kKitchen) kitchen += summ;
-  else if (type == kOther) other += summ;
+  if (type == kBar)
+    bar += summ;
+  else if (type == kKitchen)
+    kitchen += summ;
+  else if (type == kOther)
+    other += summ;
 }
 
 CategorySums SumLines(TDataSet& lines) {

@@ -217,14 +217,15 @@ bool SalesJournal::WriteWriterForm(const std::string& consequence) {
   Store<int32_t>(h + 5, records_ + added.RecordCount);
   rtl::FileIdentity written;
   bool replaced = false;
-  const bool ok = WriteFileAtomically(
-      FileName(),
-      [&](int out) {
-        if (int err = WriteAll(out, head)) return err;
-        if (int err = CopyRange(fd, scan.RecordsStart, scan.KeepEnd - scan.RecordsStart, out)) return err;
-        return WriteAll(out, View(image, added.RecordsStart));
-      },
-      error, {&identity_, &written, &replaced});
+  const bool ok =
+      WriteFileAtomically(FileName(),
+                          [&](int out) {
+                            if (int err = WriteAll(out, head)) return err;
+                            if (int err = CopyRange(fd, scan.RecordsStart, scan.KeepEnd - scan.RecordsStart, out))
+                              return err;
+                            return WriteAll(out, View(image, added.RecordsStart));
+                          },
+                          error, {&identity_, &written, &replaced});
   if (replaced) throw EFileReplaced(error);
   if (!ok) table_.DatabaseError(error);
   identity_ = written;

@@ -78,8 +78,11 @@ void CloseShift(TDunorDataset& smena, SalesJournal& journal) {
   smena.EmptyTable();
   emptied = true;
   auto saveShift = [&] { SaveTable(smena, "smena.d", msg::ShiftNotClosed()); };
-  if (journaled) saveShift();
-  else SaveSecondOfTwo(undo, saveShift, [&] { journal.Append({}, msg::ShiftNotClosed()); }, journal.FileName());
+  if (journaled)
+    saveShift();
+  else
+    SaveSecondOfTwo(
+        undo, saveShift, [&] { journal.Append({}, msg::ShiftNotClosed()); }, journal.FileName());
   undo.Commit();
 }
 

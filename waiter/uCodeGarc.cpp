@@ -2,8 +2,7 @@
 
 #include "form_parts.h"
 
-TfCodeGarc::TfCodeGarc(QWidget* parent)
-    : QDialog(parent, kCloseButtonOnly) {
+TfCodeGarc::TfCodeGarc(QWidget* parent) : QDialog(parent, kCloseButtonOnly) {
   setObjectName("fCodeGarc");
   setWindowTitle(QStringLiteral("Код официанта"));
   setFixedSize(186, 22);

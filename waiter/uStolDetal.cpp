@@ -1,6 +1,5 @@
 #include "uStolDetal.h"
 
-
 #include "dialog_service.h"
 #include "form_parts.h"
 #include "handler.h"
@@ -10,10 +9,8 @@
 #include "uMain.h"
 #include "uZakazDetal.h"
 
-
 TfStolDetal::TfStolDetal(TfMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main, kNoTitleButtons),
-      main_(main) {
+    : QDialog(parent ? parent : &main, kNoTitleButtons), main_(main) {
   setObjectName("fStolDetal");
   setWindowTitle(QStringLiteral("Стол"));
   setFixedSize(445, 406);

@@ -6,9 +6,7 @@
 #include "uMain.h"
 
 TfZakazDetal::TfZakazDetal(TfMain& main, QWidget* tableWindow)
-    : QDialog(tableWindow ? tableWindow : &main, kNoTitleButtons),
-      main_(main),
-      tableWindow_(tableWindow) {
+    : QDialog(tableWindow ? tableWindow : &main, kNoTitleButtons), main_(main), tableWindow_(tableWindow) {
   setObjectName("fZakazDetal");
   setWindowTitle(QStringLiteral("Строка заказа"));
   setFixedSize(341, 406);

@@ -3,11 +3,11 @@
 // each step read back from the table files.
 #include <QtTest>
 
-#include "program_under_test.h"
 #include "keyboard.h"
 #include "lock_child.h"
 #include "modal_script.h"
 #include "office.h"
+#include "program_under_test.h"
 #include "recording_dialogs.h"
 #include "rtl/datetime.h"
 #include "rtl/format_settings.h"
@@ -67,9 +67,7 @@ class OfficeTest : public QObject {
 
  private slots:
   void init() { Start(true); }
-  void cleanup() {
-    run_.reset();
-  }
+  void cleanup() { run_.reset(); }
 
   void theMainWindowOpensEveryWorkWindow() {
     TfMain& m = *run_->window;
@@ -214,8 +212,7 @@ class OfficeTest : public QObject {
     cat.show();
     cat.RxDBGrid1DblClick();
     QVERIFY2(catalogue.Finished(), qPrintable(catalogue.Failure()));
-    QCOMPARE(FileRows("cat.d", {"catid", "name", "bazed", "ed", "kol", "price"}),
-             QStringList{"1 Свёкла г кг 1000 40"});
+    QCOMPARE(FileRows("cat.d", {"catid", "name", "bazed", "ed", "kol", "price"}), QStringList{"1 Свёкла г кг 1000 40"});
     TDunorTable stored;
     OpenTable(stored, "cat.d");
     QCOMPARE(stored.FieldByName("ost")->AsFloat(), 0.0);  // no stock until a supply

@@ -44,8 +44,12 @@ class SupplyTest : public ::testing::Test {
     OpenTable(post, "post.d");
     for (int id : {1, 2, 3})
       StoreRecord(cat, true,
-                  {{"catid", id}, {"name", std::string("Ингридиент ") + char('0' + id)}, {"bazed", "г"},
-                   {"ed", "пачка"}, {"kol", 500.0}, {"price", 80.0}},
+                  {{"catid", id},
+                   {"name", std::string("Ингридиент ") + char('0' + id)},
+                   {"bazed", "г"},
+                   {"ed", "пачка"},
+                   {"kol", 500.0},
+                   {"price", 80.0}},
                   "cat.d", "");
     cat.OnFilterRecord = [this](TDataSet& d, bool& accept) { accept = d.FieldByName("catid")->AsInteger() != hidden; };
   }
@@ -113,14 +117,14 @@ TEST_F(SupplyTest, ALineRaisesTheStockOfItsIngredient) {
 }
 
 TEST_F(SupplyTest, EditingALineMovesOnlyTheDifferenceOrToAnotherIngredient) {
-  StoreSupply(cat, post, Line(1, 2), true);     // 1000
-  StoreSupply(cat, post, Line(3, 1), true);     // 500
-  SupplyLine edited = Line(1, 3);               // 1000 -> 1500
+  StoreSupply(cat, post, Line(1, 2), true);  // 1000
+  StoreSupply(cat, post, Line(3, 1), true);  // 500
+  SupplyLine edited = Line(1, 3);            // 1000 -> 1500
   edited.num = 1;
   post.First();
   StoreSupply(cat, post, edited, false);
   EXPECT_EQ(Stock(), (std::map<int, double>{{1, 1500}, {2, 0}, {3, 500}}));
-  SupplyLine moved = Line(2, 3);                // the same line, another ingredient
+  SupplyLine moved = Line(2, 3);  // the same line, another ingredient
   moved.num = 1;
   post.First();
   StoreSupply(cat, post, moved, false);

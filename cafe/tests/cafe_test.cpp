@@ -14,8 +14,8 @@ TEST(NameSearchTest, MatchesAnywhereInAnyLetterCase) {
     const char* find;
     bool match;
   } cases[] = {
-      {"Чай чёрный", "чай", true},       {"Чай чёрный", "ЧЁРН", true},  {"Кофе эспрессо", "ЭСП", true},
-      {"Кофе эспрессо", "чай", false},   {"Борщ", "", true},            {"Pizza Roma", "zza r", true},
+      {"Чай чёрный", "чай", true},       {"Чай чёрный", "ЧЁРН", true}, {"Кофе эспрессо", "ЭСП", true},
+      {"Кофе эспрессо", "чай", false},   {"Борщ", "", true},           {"Pizza Roma", "zza r", true},
       {"Солянка мясная", "мясо", false}, {"Борщ", "борщ 🍲", false},
   };
   for (const auto& c : cases) {

@@ -1,9 +1,9 @@
 // TDunorDatabase: driver templates, the path rule, and the tables it knows.
 #include <algorithm>
 
+#include "DunorTbl.h"
 #include "component/DunorDatabase.h"
 #include "component/DunorSession.h"
-#include "DunorTbl.h"
 
 namespace {
 
@@ -41,15 +41,13 @@ TDunorDatabase::~TDunorDatabase() {
     TDunorDataset* dataset = openDatasets_.back();
     try {
       dataset->Close();
-    } catch (...) {
-    }
+    } catch (...) {}
     RemoveFrom(openDatasets_, dataset);
   }
   for (TDunorDataset* dataset : std::vector<TDunorDataset*>(references_)) {
     try {
       dataset->SetDatabase(nullptr);
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   references_.clear();
   if (session_) session_->RemoveDatabase(this);
@@ -58,8 +56,7 @@ TDunorDatabase::~TDunorDatabase() {
 void TDunorDatabase::DetachFromSession() {
   try {
     CloseDatasets();
-  } catch (...) {
-  }
+  } catch (...) {}
   session_ = nullptr;
 }
 
@@ -77,7 +74,8 @@ void TDunorDatabase::SetDatabasePath(const std::string& path) {
   const char last = databasePath_.back();
   if (last == '/' || last == '\\') return;
   // A path written the other system's way keeps its own separator.
-  const bool backslashes = databasePath_.find('\\') != std::string::npos && databasePath_.find('/') == std::string::npos;
+  const bool backslashes =
+      databasePath_.find('\\') != std::string::npos && databasePath_.find('/') == std::string::npos;
   databasePath_ += backslashes ? '\\' : '/';
 }
 

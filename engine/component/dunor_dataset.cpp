@@ -17,8 +17,8 @@ constexpr int kTrailerSize = static_cast<int>(sizeof(void*) + 1 + sizeof(int32_t
 
 TFieldType FrameworkType(uint8_t engineType) {
   static const TFieldType kMap[kDunorTypeCount] = {
-      ftUnknown, ftSmallint, ftInteger, ftLargeint, ftBoolean, ftFloat, ftCurrency, ftDate,    ftTime,
-      ftDateTime, ftAutoInc, ftString,  ftString,   ftBlob,    ftMemo,  ftFmtMemo,  ftGraphic,
+      ftUnknown,  ftSmallint, ftInteger, ftLargeint, ftBoolean, ftFloat, ftCurrency, ftDate,    ftTime,
+      ftDateTime, ftAutoInc,  ftString,  ftString,   ftBlob,    ftMemo,  ftFmtMemo,  ftGraphic,
   };
   return engineType < kDunorTypeCount ? kMap[engineType] : ftUnknown;
 }
@@ -181,7 +181,8 @@ void TDunorDataset::PrepareKey(int index, const std::string& names) {
   const std::string ansi = rtl::Utf8ToAnsi(names);
   for (const std::string& name : SplitFieldNames(ansi)) k.FieldObjects.push_back(FieldByName(rtl::AnsiToUtf8(name)));
   BuildFieldList(*cursor_, k.Fields, ansi);
-  bool calc = std::any_of(k.FieldObjects.begin(), k.FieldObjects.end(), [](TField* f) { return f->FieldKind() != fkData; });
+  bool calc =
+      std::any_of(k.FieldObjects.begin(), k.FieldObjects.end(), [](TField* f) { return f->FieldKind() != fkData; });
   if (calc || k.Fields.size() != k.FieldObjects.size()) {
     k.Fields.clear();
     k.FieldObjects.clear();
@@ -298,9 +299,7 @@ void TDunorDataset::InternalGotoBookmark(TBookmark bookmark) {
   if (row >= 0) current_ = row;
 }
 
-bool TDunorDataset::BookmarkValid(TBookmark bookmark) const {
-  return view_.Find(bookmark) >= 0;
-}
+bool TDunorDataset::BookmarkValid(TBookmark bookmark) const { return view_.Find(bookmark) >= 0; }
 
 int TDunorDataset::CompareBookmarks(TBookmark a, TBookmark b) const {
   if (!a && !b) return 0;
@@ -321,21 +320,19 @@ TDunorField* TDunorDataset::Descriptor(const TField& field) const {
 
 const uint8_t* TDunorDataset::ReadBuffer(const TField& field) const {
   switch (State()) {
-    case dsBrowse: case dsCalcFields:
-      return CurrentRecord() ? CurrentRecord()->Values : nullptr;
-    case dsEdit: case dsInsert: case dsNewValue:
-      return editBuffer_.Data();
-    case dsSetKey:
-      return keys_[kSearchKey].Data();
-    case dsFilter:
-      return FilterRecord ? FilterRecord->Values : nullptr;
+    case dsBrowse:
+    case dsCalcFields: return CurrentRecord() ? CurrentRecord()->Values : nullptr;
+    case dsEdit:
+    case dsInsert:
+    case dsNewValue: return editBuffer_.Data();
+    case dsSetKey: return keys_[kSearchKey].Data();
+    case dsFilter: return FilterRecord ? FilterRecord->Values : nullptr;
     case dsOldValue: {
       const TDunorRecord* e = editEntry_ ? editEntry_ : CurrentRecord();
       if (e && e->OldValues) return e->OldValues;
       return editEntry_ ? editBuffer_.Data() : (e ? e->Values : nullptr);
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -344,17 +341,27 @@ void TDunorDataset::Decode(const uint8_t* values, const TDunorField& d, const TF
   v.IsNull = false;
   switch (d.FieldType) {
     case dtSmallInt: v.Int = Load<int16_t>(slot); break;
-    case dtInteger: case dtAutoInc: case dtDate: case dtTime: v.Int = Load<int32_t>(slot); break;
+    case dtInteger:
+    case dtAutoInc:
+    case dtDate:
+    case dtTime: v.Int = Load<int32_t>(slot); break;
     case dtInt64: v.Int = Load<int64_t>(slot); break;
     case dtBoolean: v.Int = Load<int16_t>(slot) != 0; break;
-    case dtDouble: case dtCurrency: case dtDateTime: v.Float = Load<double>(slot); break;
-    case dtSmallStr: case dtString: {
+    case dtDouble:
+    case dtCurrency:
+    case dtDateTime: v.Float = Load<double>(slot); break;
+    case dtSmallStr:
+    case dtString: {
       std::string_view text = cursor_->GetString(values, d);
-      if (field.Size() > 0 && text.size() > static_cast<size_t>(field.Size())) text = text.substr(0, static_cast<size_t>(field.Size()));
+      if (field.Size() > 0 && text.size() > static_cast<size_t>(field.Size()))
+        text = text.substr(0, static_cast<size_t>(field.Size()));
       v.Text.assign(text);
       break;
     }
-    case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: v.Text.assign(cursor_->GetBlob(values, d)); break;
+    case dtBLOB:
+    case dtMemo:
+    case dtFmtMemo:
+    case dtGraphic: v.Text.assign(cursor_->GetBlob(values, d)); break;
     default: break;
   }
 }
@@ -364,7 +371,10 @@ bool TDunorDataset::FieldValue(const uint8_t* values, const TField& field, TFiel
   if (!d || !values) return false;
   const uint8_t* slot = values + d->Offset;
   switch (d->FieldType) {
-    case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic:
+    case dtBLOB:
+    case dtMemo:
+    case dtFmtMemo:
+    case dtGraphic:
       if (cursor_->IsNullRef(values, *d) || Load<int32_t>(slot + 4) <= 0) return false;
       break;
     case dtString:
@@ -412,7 +422,8 @@ bool TDunorDataset::GetFieldText(const TField& field, std::string& utf8) const {
   }
   // The null rules of GetFieldData: null and empty texts read as empty.
   std::string_view text = cursor_->GetString(values, *d);
-  if (field.Size() > 0 && text.size() > static_cast<size_t>(field.Size())) text = text.substr(0, static_cast<size_t>(field.Size()));
+  if (field.Size() > 0 && text.size() > static_cast<size_t>(field.Size()))
+    text = text.substr(0, static_cast<size_t>(field.Size()));
   utf8 = rtl::AnsiToUtf8(text);
   return true;
 }
@@ -424,13 +435,26 @@ bool TDunorDataset::GetFieldNumber(const TField& field, int64_t* whole, double* 
   const uint8_t* values = DataValues(field);
   const uint8_t* slot = values ? values + d->Offset : nullptr;
   switch (d->FieldType) {
-    case dtSmallInt: if (!whole) return false; *whole = slot ? Load<int16_t>(slot) : 0; return true;
-    case dtInteger: case dtAutoInc: case dtDate: case dtTime:
+    case dtSmallInt:
+      if (!whole) return false;
+      *whole = slot ? Load<int16_t>(slot) : 0;
+      return true;
+    case dtInteger:
+    case dtAutoInc:
+    case dtDate:
+    case dtTime:
       if (!whole) return false;
       *whole = slot ? Load<int32_t>(slot) : 0;
       return true;
-    case dtInt64: if (!whole) return false; *whole = slot ? Load<int64_t>(slot) : 0; return true;
-    case dtDouble: case dtCurrency: if (!real) return false; *real = slot ? Load<double>(slot) : 0.0; return true;
+    case dtInt64:
+      if (!whole) return false;
+      *whole = slot ? Load<int64_t>(slot) : 0;
+      return true;
+    case dtDouble:
+    case dtCurrency:
+      if (!real) return false;
+      *real = slot ? Load<double>(slot) : 0.0;
+      return true;
     default: return false;
   }
 }
@@ -446,7 +470,10 @@ void TDunorDataset::ClearCalcFields() { std::fill(calcValues_.begin(), calcValue
 
 uint8_t* TDunorDataset::WriteBuffer() {
   switch (State()) {
-    case dsEdit: case dsInsert: case dsNewValue: case dsInternalCalc: return editBuffer_.Data();
+    case dsEdit:
+    case dsInsert:
+    case dsNewValue:
+    case dsInternalCalc: return editBuffer_.Data();
     case dsSetKey: return keys_[kSearchKey].Data();
     case dsFilter: return FilterRecord ? FilterRecord->Values : nullptr;
     default: return nullptr;
@@ -459,18 +486,25 @@ void TDunorDataset::Store(uint8_t* values, const TDunorField& d, const TField& f
     std::string_view text = v.IsNull ? std::string_view() : std::string_view(v.Text);
     if (d.FieldType == dtString && field.Size() > 0 && text.size() > static_cast<size_t>(field.Size()))
       text = text.substr(0, static_cast<size_t>(field.Size()));
-    if (d.FieldType == dtString) cursor_->SetString(values, d, text);
-    else cursor_->SetBlob(values, d, text);
+    if (d.FieldType == dtString)
+      cursor_->SetString(values, d, text);
+    else
+      cursor_->SetBlob(values, d, text);
     return;
   }
   std::memset(slot, 0, d.DataSize);
   if (v.IsNull) return;
   switch (d.FieldType) {
     case dtSmallInt: ::Store<int16_t>(slot, static_cast<int16_t>(v.Int)); break;
-    case dtInteger: case dtAutoInc: case dtDate: case dtTime: ::Store<int32_t>(slot, static_cast<int32_t>(v.Int)); break;
+    case dtInteger:
+    case dtAutoInc:
+    case dtDate:
+    case dtTime: ::Store<int32_t>(slot, static_cast<int32_t>(v.Int)); break;
     case dtInt64: ::Store<int64_t>(slot, v.Int); break;
     case dtBoolean: ::Store<int16_t>(slot, v.Int ? int16_t{-1} : int16_t{0}); break;
-    case dtDouble: case dtCurrency: case dtDateTime: ::Store<double>(slot, v.Float); break;
+    case dtDouble:
+    case dtCurrency:
+    case dtDateTime: ::Store<double>(slot, v.Float); break;
     case dtSmallStr: cursor_->SetString(values, d, v.Text); break;
     default: break;
   }

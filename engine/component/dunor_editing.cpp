@@ -5,10 +5,10 @@
 
 #include "DunorConst.h"
 #include "DunorTbl.h"
-#include "rtl/cp1251.h"
-#include "rtl/datetime.h"
 #include "component/dunor_master_link.h"
 #include "component/unicod.h"
+#include "rtl/cp1251.h"
+#include "rtl/datetime.h"
 
 void TDunorDataset::RaisePending(bool notify) {
   if (pending_++ == 0 && notify && OnNeedToSaveChange) OnNeedToSaveChange(*this);
@@ -89,7 +89,8 @@ void TDunorDataset::PostInsert(bool inOrder) {
   CheckUnique(editBuffer_.Data(), nullptr, DunorConst::SErrorSavingNew);
   std::string error;
   TDunorRecord* posted = nullptr;
-  if (!cursor_->PostRecord(editBuffer_.Data(), nullptr, error, &posted)) DatabaseError(DunorConst::SErrorSavingNew + error);
+  if (!cursor_->PostRecord(editBuffer_.Data(), nullptr, error, &posted))
+    DatabaseError(DunorConst::SErrorSavingNew + error);
   view_.Append(posted);
   current_ = view_.Count() - 1;
   if (inOrder && !indexFieldNames_.empty() && sorted_ && (sortOptions_ & vsoInsertInOrder)) {
@@ -107,8 +108,10 @@ void TDunorDataset::PostInsert(bool inOrder) {
 }
 
 void TDunorDataset::InternalPost() {
-  if (State() == dsEdit) PostEdit();
-  else PostInsert(true);
+  if (State() == dsEdit)
+    PostEdit();
+  else
+    PostInsert(true);
   editEntry_ = nullptr;
 }
 
@@ -227,7 +230,8 @@ void TDunorDataset::InternalRefresh() {
   if (!clones_.empty()) DatabaseError(DunorConst::SRefreshWithClones);
   std::string remembered;
   if (!UniqueFieldNames.empty() && CurrentRecord()) {
-    for (const std::string& name : SplitFieldNames(UniqueFieldNames)) remembered += FieldByName(name)->AsString() + "\t";
+    for (const std::string& name : SplitFieldNames(UniqueFieldNames))
+      remembered += FieldByName(name)->AsString() + "\t";
   }
   {
     // While loading, rebuilds keep no position and raise no scroll events.

@@ -16,12 +16,15 @@ class TDunorMasterLink : public TDetailDataLink {
     fields_.clear();
     if (Active()) {
       std::vector<TField*> found;
-      for (const std::string& name : SplitFieldNames(detail_->masterFields_)) found.push_back(DataSet()->FieldByName(name));
+      for (const std::string& name : SplitFieldNames(detail_->masterFields_))
+        found.push_back(DataSet()->FieldByName(name));
       fields_ = std::move(found);
     }
     if (!detail_->Active() || destroying_) return;
-    if (Active() && !fields_.empty()) detail_->ReRange();
-    else if (detail_->Cursor()) detail_->CancelRange();
+    if (Active() && !fields_.empty())
+      detail_->ReRange();
+    else if (detail_->Cursor())
+      detail_->CancelRange();
   }
   void LayoutChanged() override { ActiveChanged(); }
   void RecordChanged(TField* field) override {
@@ -39,4 +42,3 @@ class TDunorMasterLink : public TDetailDataLink {
   TDunorDataset* detail_;
   std::vector<TField*> fields_;
 };
-

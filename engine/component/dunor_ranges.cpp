@@ -26,10 +26,15 @@ TVariant ToVariant(const TField& field) {
   TFieldValue v = field.Value();
   if (v.IsNull) return {};
   switch (field.DataType()) {
-    case ftString: case ftMemo: case ftFmtMemo: return TVariant(rtl::AnsiToUtf8(v.Text));
-    case ftBlob: case ftGraphic: return TVariant(v.Text);
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo: return TVariant(rtl::AnsiToUtf8(v.Text));
+    case ftBlob:
+    case ftGraphic: return TVariant(v.Text);
     case ftBoolean: return TVariant(v.Int != 0);
-    case ftFloat: case ftCurrency: case ftDateTime: return TVariant(v.Float);
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime: return TVariant(v.Float);
     default: return TVariant(v.Int);
   }
 }
@@ -215,7 +220,8 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
   }
 
   // Key search: the values go into the search key as texts.
-  const size_t count = isArray ? std::min(key.Fields.size(), keyValues.items.size()) : std::min<size_t>(key.Fields.size(), 1);
+  const size_t count =
+      isArray ? std::min(key.Fields.size(), keyValues.items.size()) : std::min<size_t>(key.Fields.size(), 1);
   for (size_t i = 0; i < count; ++i) {
     const TVariant& v = valueFor(i);
     const std::string text = rtl::Utf8ToAnsi(v.Text());
@@ -223,10 +229,11 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
   }
   std::string wanted = rtl::AnsiUpperCase(rtl::Utf8ToAnsi(keyFields));
   std::string index = rtl::AnsiUpperCase(rtl::Utf8ToAnsi(indexFieldNames_));
-  const bool prefix = index.compare(0, wanted.size(), wanted) == 0 &&
-                      (index.size() == wanted.size() || index[wanted.size()] == ';');
+  const bool prefix =
+      index.compare(0, wanted.size(), wanted) == 0 && (index.size() == wanted.size() || index[wanted.size()] == ';');
   const bool binary = prefix && sorted_ && !(sortOptions_ & vsoCaseInsensitive);
-  return FindKey(*cursor_, view_.Rows(), key.Data(), key.Fields, key.KeyCount, 0, binary, sortOptions_ & vsoDescendSort);
+  return FindKey(*cursor_, view_.Rows(), key.Data(), key.Fields, key.KeyCount, 0, binary,
+                 sortOptions_ & vsoDescendSort);
 }
 
 bool TDunorDataset::Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
@@ -240,7 +247,8 @@ bool TDunorDataset::Locate(const std::string& keyFields, const TVariant& keyValu
   return true;
 }
 
-TVariant TDunorDataset::Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields) {
+TVariant TDunorDataset::Lookup(const std::string& keyFields, const TVariant& keyValues,
+                               const std::string& resultFields) {
   if (!Active()) DatabaseError(DBConst::SDataSetClosed);
   const int remembered = current_;
   const int at = Search(keyFields, keyValues, 0);

@@ -15,7 +15,8 @@ namespace {
 uint8_t EngineType(const TFieldDef& d) {
   switch (d.DataType) {
     case ftString: return d.Size > 35 ? dtString : dtSmallStr;
-    case ftSmallint: case ftWord: return dtSmallInt;
+    case ftSmallint:
+    case ftWord: return dtSmallInt;
     case ftInteger: return dtInteger;
     case ftLargeint: return dtInt64;
     case ftBoolean: return dtBoolean;
@@ -83,13 +84,14 @@ TDunorTable::TDunorTable(std::string name) : TDunorDataset(std::move(name)) {}
 TDunorTable::~TDunorTable() {
   // Clones of this table close and forget it, as on its removal.
   for (TDunorDataset* clone : std::vector<TDunorDataset*>(clones_)) {
-    if (auto* t = dynamic_cast<TDunorTable*>(clone)) t->SetCloneDS(nullptr);
-    else clone->Close();
+    if (auto* t = dynamic_cast<TDunorTable*>(clone))
+      t->SetCloneDS(nullptr);
+    else
+      clone->Close();
   }
   try {
     Close();
-  } catch (...) {
-  }
+  } catch (...) {}
   if (TDunorDatabase* database = Database()) {
     database->UnregisterOpen(this);
     database->RemoveReference(this);
@@ -102,8 +104,10 @@ void TDunorTable::SetTableName(const std::string& name) {
   Close();
   tableName_ = name;
   const TDunorLoadMode mode = name.empty() ? lmClear : lmFile;
-  if (mode != loadMode_) SetLoadMode(mode);
-  else if (mode == lmFile) cloneDS_ = nullptr;
+  if (mode != loadMode_)
+    SetLoadMode(mode);
+  else if (mode == lmFile)
+    cloneDS_ = nullptr;
 }
 
 void TDunorTable::SetLoadMode(TDunorLoadMode mode) {
@@ -146,8 +150,10 @@ std::string TDunorTable::Password() const {
 void TDunorTable::SetPassword(const std::string& utf8) {
   // The previous password is the open table's, which may have come from
   // the known list or the prompt.
-  if (!utf8.empty()) DefaultSession().AddPassword(utf8);
-  else DefaultSession().RemovePassword(Password());
+  if (!utf8.empty())
+    DefaultSession().AddPassword(utf8);
+  else
+    DefaultSession().RemovePassword(Password());
   password_ = rtl::Utf8ToAnsi(utf8);
   if (Active() && cursor_) {
     cursor_->Password = password_;
@@ -177,9 +183,7 @@ void TDunorTable::BuildEmptyTable() {
 
 void TDunorTable::LoadData() {
   switch (loadMode_) {
-    case lmClear:
-      BuildEmptyTable();
-      break;
+    case lmClear: BuildEmptyTable(); break;
     case lmFile: {
       const std::string name = FullTableName();
       struct stat st {};

@@ -38,16 +38,15 @@ int CompareHeld(uint8_t type, bool nullA, std::string_view a, bool nullB, std::s
 std::string_view DisplayText(const TDunorCursor& cursor, const TDunorField& f, const TDunorRecord& r,
                              std::string& scratch) {
   switch (f.FieldType) {
-    case dtSmallStr:
-      return cursor.GetString(r.Values, f);
-    case dtString: case dtMemo: case dtFmtMemo: {
+    case dtSmallStr: return cursor.GetString(r.Values, f);
+    case dtString:
+    case dtMemo:
+    case dtFmtMemo: {
       if (cursor.IsNullRef(r.Values, f)) return {};
       std::string_view s = cursor.GetString(r.Values, f);
       return s.empty() ? std::string_view("Not Found") : s;
     }
-    default:
-      scratch = cursor.ValueToText(f, &r);
-      return scratch;
+    default: scratch = cursor.ValueToText(f, &r); return scratch;
   }
 }
 
@@ -82,7 +81,8 @@ void FilterBinding::Bind(TDunorCFieldList& conditions, TDunorCursor& table, cons
     c.Mask.reset();
     c.Constant.clear();
     switch (c.RightKind) {
-      case ttIdentifier: case ttString:
+      case ttIdentifier:
+      case ttString:
         // A quoted operand is a field name first and a text only otherwise.
         if ((b.Right = table.FieldByName(c.RightText)) != nullptr) {
           b.Compatible = Compatible(b.Left->FieldType, b.Right->FieldType);
@@ -93,10 +93,9 @@ void FilterBinding::Bind(TDunorCFieldList& conditions, TDunorCursor& table, cons
           c.Constant = c.RightText;
         }
         break;
-      case ttNumber:
-        c.Constant = c.RightText;
-        break;
-      case ttTrue: case ttFalse:
+      case ttNumber: c.Constant = c.RightText; break;
+      case ttTrue:
+      case ttFalse:
         if (b.Left->FieldType == dtBoolean) c.Constant = c.RightText;
         [[fallthrough]];
       default:
@@ -118,7 +117,8 @@ void FilterBinding::Bind(TDunorCFieldList& conditions, TDunorCursor& table, cons
       for (size_t k = 0; k + 1 < items.size(); ++k) {
         if (items[k].AnyChar) continue;
         for (int byte = 0; byte < 256; ++byte)
-          if (rtl::AnsiUpperChar(static_cast<unsigned char>(byte)) == items[k].Ch) b.LikeNeedles += static_cast<char>(byte);
+          if (rtl::AnsiUpperChar(static_cast<unsigned char>(byte)) == items[k].Ch)
+            b.LikeNeedles += static_cast<char>(byte);
         break;
       }
     } else if (!b.Right) {

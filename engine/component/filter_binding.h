@@ -44,10 +44,10 @@ class FilterBinding {
     const TDunorField* Left = nullptr;
     const TDunorField* Right = nullptr;  // compared with this field, not a constant
     bool Compatible = true;
-    bool ConstantNull = false;           // String and memo kinds: held as text
+    bool ConstantNull = false;  // String and memo kinds: held as text
     std::string ConstantText;
-    std::vector<uint8_t> ConstantSlot;   // every other kind: the slot's bytes
-    std::string LikeNeedles;             // LIKE: the bytes one of which any match holds
+    std::vector<uint8_t> ConstantSlot;  // every other kind: the slot's bytes
+    std::string LikeNeedles;            // LIKE: the bytes one of which any match holds
   };
   int Compare(const Binding& b, const uint8_t* values, bool caseInsensitive) const;
 

@@ -21,8 +21,10 @@ size_t RecordView::Slot(int row) const {
   size_t lo = 0, hi = gaps_.size();
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
-    if (gaps_[mid] - mid <= r) lo = mid + 1;
-    else hi = mid;
+    if (gaps_[mid] - mid <= r)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return r + lo;
 }
@@ -66,8 +68,10 @@ int RecordView::Find(const void* record) const {
 void RecordView::Append(TDunorRecord* record) {
   slots_.push_back(record);
   if (!indexed_) return;
-  if (2 * slots_.size() > index_.size()) indexed_ = false;  // rebuilt larger by the next Find
-  else Enter(static_cast<uint32_t>(slots_.size() - 1));
+  if (2 * slots_.size() > index_.size())
+    indexed_ = false;  // rebuilt larger by the next Find
+  else
+    Enter(static_cast<uint32_t>(slots_.size() - 1));
 }
 
 void RecordView::Erase(int row) {

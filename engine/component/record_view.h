@@ -44,9 +44,9 @@ class RecordView {
   static constexpr uint32_t kNoSlot = UINT32_MAX;
   // The slot of `row`: the row plus the gaps before it.
   size_t Slot(int row) const;
-  void Close() const;                // removes the gaps
-  void Index() const;                // builds index_ from slots_
-  void Enter(uint32_t slot) const;   // adds one slot to index_
+  void Close() const;               // removes the gaps
+  void Index() const;               // builds index_ from slots_
+  void Enter(uint32_t slot) const;  // adds one slot to index_
   size_t Home(const void* record) const;
 
   // Rows in order; an erased row leaves nullptr until the gaps close.

@@ -99,8 +99,10 @@ bool TDunorSession::CheckPassword(uint8_t* block, std::string& password) {
       return true;
     }
     bool retry = attempt < tries;
-    if (OnBadPassword) OnBadPassword(entered, retry);
-    else if (retry && OnShowMessage) OnShowMessage(DunorConst::SPasswordTryAgain);
+    if (OnBadPassword)
+      OnBadPassword(entered, retry);
+    else if (retry && OnShowMessage)
+      OnShowMessage(DunorConst::SPasswordTryAgain);
     if (!retry) break;
   }
   return false;

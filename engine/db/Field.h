@@ -18,8 +18,23 @@
 class TDataSet;
 
 enum TFieldType : uint8_t {
-  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftDate, ftTime,
-  ftDateTime, ftAutoInc, ftLargeint, ftBlob, ftMemo, ftFmtMemo, ftGraphic,
+  ftUnknown,
+  ftString,
+  ftSmallint,
+  ftInteger,
+  ftWord,
+  ftBoolean,
+  ftFloat,
+  ftCurrency,
+  ftDate,
+  ftTime,
+  ftDateTime,
+  ftAutoInc,
+  ftLargeint,
+  ftBlob,
+  ftMemo,
+  ftFmtMemo,
+  ftGraphic,
 };
 enum TFieldKind : uint8_t { fkData, fkCalculated, fkLookup };
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
@@ -27,14 +42,29 @@ enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 // One value as the framework moves it between fields and datasets.
 struct TFieldValue {
   bool IsNull = true;
-  int64_t Int = 0;    // integers, Boolean (0/1), Date (day number), Time (ms)
-  double Float = 0;   // Float, Currency, DateTime
-  std::string Text;   // String (code page 1251) and BLOB-kind bytes
+  int64_t Int = 0;   // integers, Boolean (0/1), Date (day number), Time (ms)
+  double Float = 0;  // Float, Currency, DateTime
+  std::string Text;  // String (code page 1251) and BLOB-kind bytes
 
   static TFieldValue Null() { return {}; }
-  static TFieldValue OfInt(int64_t v) { TFieldValue x; x.IsNull = false; x.Int = v; return x; }
-  static TFieldValue OfFloat(double v) { TFieldValue x; x.IsNull = false; x.Float = v; return x; }
-  static TFieldValue OfText(std::string v) { TFieldValue x; x.IsNull = false; x.Text = std::move(v); return x; }
+  static TFieldValue OfInt(int64_t v) {
+    TFieldValue x;
+    x.IsNull = false;
+    x.Int = v;
+    return x;
+  }
+  static TFieldValue OfFloat(double v) {
+    TFieldValue x;
+    x.IsNull = false;
+    x.Float = v;
+    return x;
+  }
+  static TFieldValue OfText(std::string v) {
+    TFieldValue x;
+    x.IsNull = false;
+    x.Text = std::move(v);
+    return x;
+  }
   bool operator==(const TFieldValue&) const = default;
 };
 

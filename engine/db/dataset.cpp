@@ -80,9 +80,8 @@ TField* TDataSet::AddCalcField(const std::string& name, TFieldType type, int siz
   auto f = std::make_unique<TField>(this, name, type, size, fkCalculated);
   f->FieldNo = 0;
   f->Index = FieldCount();
-  f->CalcIndex = static_cast<int>(std::count_if(fields_.begin(), fields_.end(), [](const auto& x) {
-    return x->FieldKind() != fkData;
-  }));
+  f->CalcIndex = static_cast<int>(
+      std::count_if(fields_.begin(), fields_.end(), [](const auto& x) { return x->FieldKind() != fkData; }));
   fields_.push_back(std::move(f));
   return fields_.back().get();
 }
@@ -100,9 +99,8 @@ void TDataSet::CreateFields() {
   for (auto& f : fields_) made.push_back(std::move(f));
   fields_ = std::move(made);
   for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->Index = static_cast<int>(i);
-  calcValues_.assign(static_cast<size_t>(std::count_if(fields_.begin(), fields_.end(), [](const auto& f) {
-                       return f->FieldKind() != fkData;
-                     })),
+  calcValues_.assign(static_cast<size_t>(std::count_if(fields_.begin(), fields_.end(),
+                                                       [](const auto& f) { return f->FieldKind() != fkData; })),
                      TFieldValue());
 }
 
@@ -200,8 +198,10 @@ void TDataSet::Next() {
   CheckBrowseMode();
   if (eof_) return;
   Fire(BeforeScroll);
-  if (GetRecord(gmNext, false) == grOK) bof_ = false;
-  else eof_ = true;
+  if (GetRecord(gmNext, false) == grOK)
+    bof_ = false;
+  else
+    eof_ = true;
   DataEvent(deDataSetScroll);
   Fire(AfterScroll);
 }
@@ -210,8 +210,10 @@ void TDataSet::Prior() {
   CheckBrowseMode();
   if (bof_) return;
   Fire(BeforeScroll);
-  if (GetRecord(gmPrior, false) == grOK) eof_ = false;
-  else bof_ = true;
+  if (GetRecord(gmPrior, false) == grOK)
+    eof_ = false;
+  else
+    bof_ = true;
   DataEvent(deDataSetScroll);
   Fire(AfterScroll);
 }
@@ -260,8 +262,10 @@ void TDataSet::CheckBrowseMode() {
   DataEvent(deCheckBrowseMode);
   if (state_ == dsEdit || state_ == dsInsert) {
     DataEvent(deUpdateRecord);
-    if (modified_) Post();
-    else Cancel();
+    if (modified_)
+      Post();
+    else
+      Cancel();
   }
 }
 

@@ -20,7 +20,9 @@ void TDataSource::AddLink(TDataLink* link) {
   if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
 }
 
-void TDataSource::RemoveLink(TDataLink* link) { links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end()); }
+void TDataSource::RemoveLink(TDataLink* link) {
+  links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+}
 
 void TDataSource::DataEvent(TDataEvent event, TField* field) {
   // Opening and closing are told as such; other state changes as editing.
@@ -28,7 +30,8 @@ void TDataSource::DataEvent(TDataEvent event, TField* field) {
   // A link may remove itself while it is told; walk a copy.
   for (TDataLink* link : std::vector<TDataLink*>(links_)) {
     switch (event) {
-      case deFieldChange: case deRecordChange: link->RecordChanged(field); break;
+      case deFieldChange:
+      case deRecordChange: link->RecordChanged(field); break;
       case deDataSetChange: link->DataSetChanged(); break;
       case deDataSetScroll: link->DataSetScrolled(); break;
       case deLayoutChange: link->LayoutChanged(); break;

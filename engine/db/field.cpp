@@ -40,8 +40,7 @@ int64_t TField::AsLargeInt() const {
   if (IsFloatType(type_) || type_ == ftDateTime) return static_cast<int64_t>(std::llround(v.Float));
   if (IsStringType(type_) || type_ == ftMemo || type_ == ftFmtMemo) {
     int64_t n = 0;
-    if (!rtl::TextToInt64(v.Text, n))
-      dataSet_->DatabaseError(DBConst::InvalidInteger(rtl::AnsiToUtf8(v.Text)));
+    if (!rtl::TextToInt64(v.Text, n)) dataSet_->DatabaseError(DBConst::InvalidInteger(rtl::AnsiToUtf8(v.Text)));
     return n;
   }
   return v.Int;
@@ -59,8 +58,7 @@ double TField::AsFloat() const {
   if (IsFloatType(type_) || type_ == ftDateTime) return v.Float;
   if (IsStringType(type_) || type_ == ftMemo || type_ == ftFmtMemo) {
     double d = 0;
-    if (!rtl::TextToFloat(v.Text, d))
-      dataSet_->DatabaseError(DBConst::InvalidFloat(rtl::AnsiToUtf8(v.Text)));
+    if (!rtl::TextToFloat(v.Text, d)) dataSet_->DatabaseError(DBConst::InvalidFloat(rtl::AnsiToUtf8(v.Text)));
     return d;
   }
   return static_cast<double>(v.Int);
@@ -87,8 +85,7 @@ double TField::AsDateTime() const {
     default: {
       double dt = 0;
       const std::string text = AsString();
-      if (!rtl::TextToDateTime(rtl::Utf8ToAnsi(text), dt))
-        dataSet_->DatabaseError(DBConst::InvalidDateTime(text));
+      if (!rtl::TextToDateTime(rtl::Utf8ToAnsi(text), dt)) dataSet_->DatabaseError(DBConst::InvalidDateTime(text));
       return dt;
     }
   }
@@ -106,10 +103,14 @@ std::string TField::AsString() const {
 std::string TField::TextOf(const TFieldValue& v) const {
   if (v.IsNull) return {};
   switch (type_) {
-    case ftString: case ftMemo: case ftFmtMemo: return rtl::AnsiToUtf8(v.Text);
-    case ftBlob: case ftGraphic: return v.Text;
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo: return rtl::AnsiToUtf8(v.Text);
+    case ftBlob:
+    case ftGraphic: return v.Text;
     case ftBoolean: return v.Int ? "True" : "False";
-    case ftFloat: case ftCurrency: return rtl::FloatToText(v.Float);
+    case ftFloat:
+    case ftCurrency: return rtl::FloatToText(v.Float);
     case ftDate: return rtl::DateToText(static_cast<int32_t>(v.Int));
     case ftTime: return rtl::TimeToText(static_cast<int32_t>(v.Int));
     case ftDateTime: return rtl::DateTimeToText(v.Float);
@@ -131,7 +132,8 @@ void TField::SetValue(const TFieldValue& v) { dataSet_->SetFieldData(*this, v); 
 
 void TField::SetAsInteger(int64_t v) {
   if (IsFloatType(type_) || type_ == ftDateTime) return SetValue(TFieldValue::OfFloat(static_cast<double>(v)));
-  if (IsStringType(type_) || type_ == ftMemo || type_ == ftFmtMemo) return SetValue(TFieldValue::OfText(std::to_string(v)));
+  if (IsStringType(type_) || type_ == ftMemo || type_ == ftFmtMemo)
+    return SetValue(TFieldValue::OfText(std::to_string(v)));
   if (type_ == ftBoolean) return SetValue(TFieldValue::OfInt(v != 0));
   SetValue(TFieldValue::OfInt(v));
 }
@@ -165,7 +167,8 @@ void TField::SetAsString(const std::string& utf8) {
   if (ansi.empty()) return Clear();
   auto fail = [&](std::string (*message)(std::string_view)) { dataSet_->DatabaseError(message(utf8)); };
   switch (type_) {
-    case ftFloat: case ftCurrency: {
+    case ftFloat:
+    case ftCurrency: {
       double d = 0;
       if (!rtl::TextToFloat(ansi, d)) fail(DBConst::InvalidFloat);
       return SetValue(TFieldValue::OfFloat(d));
@@ -195,10 +198,10 @@ void TField::SetAsString(const std::string& utf8) {
     default: {
       int64_t n = 0;
       const bool ok = rtl::TextToInt64(ansi, n);
-      const bool fits = type_ == ftLargeint ? ok
+      const bool fits = type_ == ftLargeint   ? ok
                         : type_ == ftSmallint ? ok && n >= INT16_MIN && n <= INT16_MAX
-                        : type_ == ftWord ? ok && n >= 0 && n <= UINT16_MAX
-                                          : ok && n >= INT32_MIN && n <= INT32_MAX;
+                        : type_ == ftWord     ? ok && n >= 0 && n <= UINT16_MAX
+                                              : ok && n >= INT32_MIN && n <= INT32_MAX;
       if (!fits) fail(DBConst::InvalidInteger);
       return SetValue(TFieldValue::OfInt(n));
     }

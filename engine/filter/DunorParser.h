@@ -77,10 +77,10 @@ struct TDunorToken {
 // One compiled comparison. Constant and Mask are left empty by the parser and
 // filled when a filter is bound to a table.
 struct TDunorCField {
-  std::string LeftTable;   // qualifier before the left field; stored only
+  std::string LeftTable;  // qualifier before the left field; stored only
   std::string LeftField;
-  std::string RightTable;  // qualifier before the right operand; stored only
-  std::string RightText;   // a negative number keeps its leading "-"
+  std::string RightTable;                   // qualifier before the right operand; stored only
+  std::string RightText;                    // a negative number keeps its leading "-"
   TDunorTokenKind LeftKind = ttIdentifier;  // ttIdentifier or ttString
   TDunorTokenKind RightKind = ttIdentifier;
   TDunorCompareOp Op = coEqual;

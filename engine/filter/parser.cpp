@@ -8,8 +8,8 @@
 namespace {
 
 constexpr std::array<const char*, 22> kReservedWords = {
-    "SELECT", "FROM", "WHERE", "AS",  "AND", "OR",   "NOT",   "NULL",  "JOIN",     "LEFT",  "ON",
-    "LIKE",   "GROUP", "BY",   "SUM", "MAX", "MIN", "AVG",   "TRUE",  "FALSE",    "DISTINCT", "COUNT",
+    "SELECT", "FROM",  "WHERE", "AS",  "AND", "OR",  "NOT", "NULL", "JOIN",  "LEFT",     "ON",
+    "LIKE",   "GROUP", "BY",    "SUM", "MAX", "MIN", "AVG", "TRUE", "FALSE", "DISTINCT", "COUNT",
 };
 
 bool IsBlank(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
@@ -19,11 +19,18 @@ bool IsWordChar(unsigned char c) { return c == '$' || c == '_' || IsDigit(c) || 
 
 bool IsOperatorChar(unsigned char c) {
   switch (c) {
-    case '(': case ')': case '*': case '+': case ',': case '-':
-    case '.': case '/': case '<': case '=': case '>':
-      return true;
-    default:
-      return false;
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case '<':
+    case '=':
+    case '>': return true;
+    default: return false;
   }
 }
 
@@ -76,9 +83,7 @@ void TDunorParser::Tokenize(std::string_view text) {
 
   const auto separator = static_cast<unsigned char>(rtl::Formats().DecimalSeparator);
   auto isNumberChar = [&](unsigned char c) { return c == '-' || IsDigit(c) || c == separator; };
-  auto emit = [&](std::string tokenText, TDunorTokenKind kind) {
-    Tokens.push_back({std::move(tokenText), kind});
-  };
+  auto emit = [&](std::string tokenText, TDunorTokenKind kind) { Tokens.push_back({std::move(tokenText), kind}); };
 
   LexState state = kBetween;
   std::string token;
@@ -112,7 +117,10 @@ void TDunorParser::Tokenize(std::string_view text) {
           switch (c) {
             case '.': emit(one, ttDot); break;
             case ',': emit(one, ttComma); break;
-            case '(': emit(one, ttOpenParen); ++opens; break;
+            case '(':
+              emit(one, ttOpenParen);
+              ++opens;
+              break;
             case ')':
               // The closing parenthesis of an aggregate call is swallowed,
               // as its opening one was.
@@ -124,7 +132,9 @@ void TDunorParser::Tokenize(std::string_view text) {
               }
               break;
             case '*': emit(one, ttStar); break;
-            case '+': case '-': case '/': emit(one, ttArithmetic); break;
+            case '+':
+            case '-':
+            case '/': emit(one, ttArithmetic); break;
             default: emit(one, ttCompare); break;  // < = >
           }
           ++pos;
@@ -151,12 +161,18 @@ void TDunorParser::Tokenize(std::string_view text) {
             emit(token, ttFalse);
           } else if (at(pos) == '(') {
             TDunorTokenKind kind;
-            if (token == "SUM") kind = ttSum;
-            else if (token == "MAX") kind = ttMax;
-            else if (token == "MIN") kind = ttMin;
-            else if (token == "AVG") kind = ttAvg;
-            else if (token == "COUNT") kind = ttCount;
-            else Fail(DunorConst::UnsupportedFunction(token));
+            if (token == "SUM")
+              kind = ttSum;
+            else if (token == "MAX")
+              kind = ttMax;
+            else if (token == "MIN")
+              kind = ttMin;
+            else if (token == "AVG")
+              kind = ttAvg;
+            else if (token == "COUNT")
+              kind = ttCount;
+            else
+              Fail(DunorConst::UnsupportedFunction(token));
             emit(token, kind);
             aggregate = true;
             ++pos;  // the "(" belongs to the call: neither emitted nor counted
@@ -189,8 +205,10 @@ void TDunorParser::Tokenize(std::string_view text) {
         break;
 
       case kBlanks:
-        if (IsBlank(c)) ++pos;
-        else state = kBetween;
+        if (IsBlank(c))
+          ++pos;
+        else
+          state = kBetween;
         break;
 
       case kNumber:
@@ -238,13 +256,20 @@ int32_t TDunorParser::ParseConditions(TDunorCFieldList& list, int32_t start) {
         if (t.Kind == ttKeyword && t.Text == "LIKE") {
           condition.Op = coLike;
         } else if (t.Kind == ttCompare) {
-          if (t.Text == "=") condition.Op = coEqual;
-          else if (t.Text == ">") condition.Op = coGreater;
-          else if (t.Text == "<") condition.Op = coLess;
-          else if (t.Text == ">=") condition.Op = coGreaterEqual;
-          else if (t.Text == "<=") condition.Op = coLessEqual;
-          else if (t.Text == "<>") condition.Op = coNotEqual;
-          else condition.Op = coStarEqual;  // "*=", the only other compare token
+          if (t.Text == "=")
+            condition.Op = coEqual;
+          else if (t.Text == ">")
+            condition.Op = coGreater;
+          else if (t.Text == "<")
+            condition.Op = coLess;
+          else if (t.Text == ">=")
+            condition.Op = coGreaterEqual;
+          else if (t.Text == "<=")
+            condition.Op = coLessEqual;
+          else if (t.Text == "<>")
+            condition.Op = coNotEqual;
+          else
+            condition.Op = coStarEqual;  // "*=", the only other compare token
         } else {
           Fail(DunorConst::SComparisonError);
         }
@@ -267,10 +292,13 @@ int32_t TDunorParser::ParseConditions(TDunorCFieldList& list, int32_t start) {
 
       case kOperand:
         switch (t.Kind) {
-          case ttIdentifier: case ttString: case ttNumber: case ttNull: case ttTrue: case ttFalse:
-            break;
-          default:
-            Fail(DunorConst::SComparisonError);
+          case ttIdentifier:
+          case ttString:
+          case ttNumber:
+          case ttNull:
+          case ttTrue:
+          case ttFalse: break;
+          default: Fail(DunorConst::SComparisonError);
         }
         condition.RightText = negative ? "-" + t.Text : t.Text;
         condition.RightKind = t.Kind;

@@ -12,7 +12,10 @@
 
 namespace {
 
-template <typename T> int Sign(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <typename T>
+int Sign(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 std::string_view UpToZero(std::string_view s) { return s.substr(0, std::min(s.size(), s.find('\0'))); }
 
@@ -21,9 +24,14 @@ int CompareSlots(const TDunorCursor& cursor, const uint8_t* a, const uint8_t* b,
                  bool caseInsensitive, bool nanFirst) {
   switch (f.FieldType) {
     case dtSmallInt: return Sign(Load<int16_t>(a), Load<int16_t>(b));
-    case dtInteger: case dtDate: case dtTime: case dtAutoInc: return Sign(Load<int32_t>(a), Load<int32_t>(b));
+    case dtInteger:
+    case dtDate:
+    case dtTime:
+    case dtAutoInc: return Sign(Load<int32_t>(a), Load<int32_t>(b));
     case dtInt64: return Sign(Load<int64_t>(a), Load<int64_t>(b));
-    case dtDouble: case dtCurrency: case dtDateTime: {
+    case dtDouble:
+    case dtCurrency:
+    case dtDateTime: {
       double x = Load<double>(a), y = Load<double>(b);
       bool nx = std::isnan(x), ny = std::isnan(y);
       if (nx || ny) return nanFirst ? (nx == ny ? 0 : (nx ? -1 : 1)) : 0;
@@ -34,8 +42,10 @@ int CompareSlots(const TDunorCursor& cursor, const uint8_t* a, const uint8_t* b,
       return x == y ? 0 : (x ? -1 : 1);
     }
     case dtSmallStr: {
-      auto sa = std::string_view(reinterpret_cast<const char*>(a), strnlen(reinterpret_cast<const char*>(a), f.DataSize));
-      auto sb = std::string_view(reinterpret_cast<const char*>(b), strnlen(reinterpret_cast<const char*>(b), f.DataSize));
+      auto sa =
+          std::string_view(reinterpret_cast<const char*>(a), strnlen(reinterpret_cast<const char*>(a), f.DataSize));
+      auto sb =
+          std::string_view(reinterpret_cast<const char*>(b), strnlen(reinterpret_cast<const char*>(b), f.DataSize));
       if (f.Alignment == 1 && sa.size() != sb.size()) return sa.size() < sb.size() ? -1 : 1;
       return CompareStrings(sa, sb, caseInsensitive);
     }
@@ -44,15 +54,15 @@ int CompareSlots(const TDunorCursor& cursor, const uint8_t* a, const uint8_t* b,
       if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
       return CompareStrings(cursor.StringValue(a), cursor.StringValue(b), caseInsensitive);
     }
-    case dtMemo: case dtFmtMemo: {
+    case dtMemo:
+    case dtFmtMemo: {
       bool na = Load<uint32_t>(a) == 0, nb = Load<uint32_t>(b) == 0;
       if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
       int32_t la = Load<int32_t>(a + 4), lb = Load<int32_t>(b + 4);
       if (la <= 0 || lb <= 0) return Sign(la, lb);
       return CompareStrings(UpToZero(cursor.BlobValue(a)), UpToZero(cursor.BlobValue(b)), caseInsensitive);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -111,8 +121,9 @@ const std::array<uint8_t, 256>& FoldRanks() {
     std::vector<unsigned char> bytes;
     for (int c = 1; c < 256; ++c) bytes.push_back(static_cast<unsigned char>(c));
     auto text = [](const unsigned char& c) { return std::string_view(reinterpret_cast<const char*>(&c), 1); };
-    std::stable_sort(bytes.begin(), bytes.end(),
-                     [&](const unsigned char& x, const unsigned char& y) { return rtl::AnsiCompareText(text(x), text(y)) < 0; });
+    std::stable_sort(bytes.begin(), bytes.end(), [&](const unsigned char& x, const unsigned char& y) {
+      return rtl::AnsiCompareText(text(x), text(y)) < 0;
+    });
     int rank = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
       if (i == 0 || rtl::AnsiCompareText(text(bytes[i - 1]), text(bytes[i])) != 0) ++rank;
@@ -144,11 +155,14 @@ void AppendSortKey(std::string& key, const TDunorCursor& cursor, const uint8_t* 
   const uint8_t* slot = values + f.Offset;
   switch (f.FieldType) {
     case dtSmallInt: PutBigEndian(key, static_cast<uint16_t>(Load<int16_t>(slot)) ^ 0x8000u, 2); break;
-    case dtInteger: case dtDate: case dtTime: case dtAutoInc:
-      PutBigEndian(key, static_cast<uint32_t>(Load<int32_t>(slot)) ^ 0x80000000u, 4);
-      break;
+    case dtInteger:
+    case dtDate:
+    case dtTime:
+    case dtAutoInc: PutBigEndian(key, static_cast<uint32_t>(Load<int32_t>(slot)) ^ 0x80000000u, 4); break;
     case dtInt64: PutBigEndian(key, static_cast<uint64_t>(Load<int64_t>(slot)) ^ (uint64_t{1} << 63), 8); break;
-    case dtDouble: case dtCurrency: case dtDateTime: {
+    case dtDouble:
+    case dtCurrency:
+    case dtDateTime: {
       double v = Load<double>(slot);
       if (std::isnan(v)) {
         PutBigEndian(key, 0, 8);  // NaNs together, first
@@ -163,7 +177,8 @@ void AppendSortKey(std::string& key, const TDunorCursor& cursor, const uint8_t* 
     }
     case dtBoolean: key += static_cast<char>(Load<int16_t>(slot) != 0 ? 0 : 1); break;
     case dtSmallStr: {
-      auto text = std::string_view(reinterpret_cast<const char*>(slot), strnlen(reinterpret_cast<const char*>(slot), f.DataSize));
+      auto text = std::string_view(reinterpret_cast<const char*>(slot),
+                                   strnlen(reinterpret_cast<const char*>(slot), f.DataSize));
       if (f.Alignment == 1) PutBigEndian(key, text.size(), 2);
       PutText(key, text, caseInsensitive);
       break;
@@ -176,7 +191,8 @@ void AppendSortKey(std::string& key, const TDunorCursor& cursor, const uint8_t* 
         PutText(key, cursor.StringValue(slot), caseInsensitive);
       }
       break;
-    case dtMemo: case dtFmtMemo:
+    case dtMemo:
+    case dtFmtMemo:
       if (Load<uint32_t>(slot) == 0) {
         key += '\0';
       } else if (Load<int32_t>(slot + 4) <= 0) {
@@ -186,8 +202,7 @@ void AppendSortKey(std::string& key, const TDunorCursor& cursor, const uint8_t* 
         PutText(key, cursor.BlobValue(slot), caseInsensitive);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -239,7 +254,8 @@ void TDunorCursor::SortRecords(const std::string& fieldNames, bool caseInsensiti
   SortEntries(*this, records_, list, caseInsensitive, false);
 }
 
-bool TDunorCursor::FindDuplicate(const uint8_t* values, const TDunorRecord* except, const std::string& fieldNames) const {
+bool TDunorCursor::FindDuplicate(const uint8_t* values, const TDunorRecord* except,
+                                 const std::string& fieldNames) const {
   TKeyFieldList list;
   BuildFieldList(*this, list, fieldNames);
   for (const TDunorRecord* e : records_) {
@@ -301,7 +317,8 @@ void TextToValue(TDunorCursor& cursor, uint8_t* buffer, std::string_view text, c
       if (rtl::TextToInt32(text, v)) store(static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)));
       break;
     }
-    case dtInteger: case dtAutoInc: {
+    case dtInteger:
+    case dtAutoInc: {
       int32_t v = 0;
       if (rtl::TextToInt32(text, v)) store(v);
       break;
@@ -317,7 +334,8 @@ void TextToValue(TDunorCursor& cursor, uint8_t* buffer, std::string_view text, c
       if (std::find(std::begin(kTrue), std::end(kTrue), upper) != std::end(kTrue)) store(int16_t{-1});
       break;
     }
-    case dtDouble: case dtCurrency: {
+    case dtDouble:
+    case dtCurrency: {
       double v = 0;
       if (rtl::TextToFloat(text, v)) store(v);
       break;
@@ -337,14 +355,13 @@ void TextToValue(TDunorCursor& cursor, uint8_t* buffer, std::string_view text, c
       if (rtl::TextToDateTime(text, v)) store(v);
       break;
     }
-    case dtSmallStr: case dtString:
-      cursor.SetString(buffer, f, text.substr(0, std::min<size_t>(text.size(), f.Size)));
-      break;
-    case dtMemo: case dtFmtMemo:
+    case dtSmallStr:
+    case dtString: cursor.SetString(buffer, f, text.substr(0, std::min<size_t>(text.size(), f.Size))); break;
+    case dtMemo:
+    case dtFmtMemo:
       cursor.SetBlob(buffer, f, text.substr(0, std::min<size_t>(text.size(), f.Size)), /*keepEmpty=*/true);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

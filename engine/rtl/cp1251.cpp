@@ -10,14 +10,13 @@ namespace {
 
 // Bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F in order.
 constexpr char16_t kHigh[64] = {
-    u'\u0402', u'\u0403', u'\u201A', u'\u0453', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
-    u'\u20AC', u'\u2030', u'\u0409', u'\u2039', u'\u040A', u'\u040C', u'\u040B', u'\u040F',
-    u'\u0452', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
-    u'\uFFFD', u'\u2122', u'\u0459', u'\u203A', u'\u045A', u'\u045C', u'\u045B', u'\u045F',
-    u'\u00A0', u'\u040E', u'\u045E', u'\u0408', u'\u00A4', u'\u0490', u'\u00A6', u'\u00A7',
-    u'\u0401', u'\u00A9', u'\u0404', u'\u00AB', u'\u00AC', u'\u00AD', u'\u00AE', u'\u0407',
-    u'\u00B0', u'\u00B1', u'\u0406', u'\u0456', u'\u0491', u'\u00B5', u'\u00B6', u'\u00B7',
-    u'\u0451', u'\u2116', u'\u0454', u'\u00BB', u'\u0458', u'\u0405', u'\u0455', u'\u0457',
+    u'\u0402', u'\u0403', u'\u201A', u'\u0453', u'\u201E', u'\u2026', u'\u2020', u'\u2021', u'\u20AC', u'\u2030',
+    u'\u0409', u'\u2039', u'\u040A', u'\u040C', u'\u040B', u'\u040F', u'\u0452', u'\u2018', u'\u2019', u'\u201C',
+    u'\u201D', u'\u2022', u'\u2013', u'\u2014', u'\uFFFD', u'\u2122', u'\u0459', u'\u203A', u'\u045A', u'\u045C',
+    u'\u045B', u'\u045F', u'\u00A0', u'\u040E', u'\u045E', u'\u0408', u'\u00A4', u'\u0490', u'\u00A6', u'\u00A7',
+    u'\u0401', u'\u00A9', u'\u0404', u'\u00AB', u'\u00AC', u'\u00AD', u'\u00AE', u'\u0407', u'\u00B0', u'\u00B1',
+    u'\u0406', u'\u0456', u'\u0491', u'\u00B5', u'\u00B6', u'\u00B7', u'\u0451', u'\u2116', u'\u0454', u'\u00BB',
+    u'\u0458', u'\u0405', u'\u0455', u'\u0457',
 };
 constexpr unsigned char kUnassigned = 0x98;
 constexpr char32_t kCyrillicA = 0x0410;
@@ -49,16 +48,14 @@ constexpr auto kReverse = [] {
 unsigned char FromUnicode(char32_t cp) {
   if (cp < 0x80) return static_cast<unsigned char>(cp);
   if (cp >= kCyrillicA && cp <= kCyrillicYa) return static_cast<unsigned char>(cp - kCyrillicShift);
-  auto it = std::lower_bound(kReverse.begin(), kReverse.end(), cp,
-                             [](Reverse r, char32_t c) { return r.cp < c; });
+  auto it = std::lower_bound(kReverse.begin(), kReverse.end(), cp, [](Reverse r, char32_t c) { return r.cp < c; });
   return it != kReverse.end() && it->cp == cp ? it->byte : 0;
 }
 
 // Case pairs outside the two contiguous alphabets: {upper, lower}.
 constexpr unsigned char kExtraPairs[][2] = {
-    {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D},
-    {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4},
-    {0xA8, 0xB8}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE},
+    {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2},
+    {0xA3, 0xBC}, {0xA5, 0xB4}, {0xA8, 0xB8}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE},
 };
 
 using ByteTable = std::array<unsigned char, 256>;
@@ -67,8 +64,10 @@ constexpr ByteTable MakeCaseTable(bool toUpper) {
   ByteTable t{};
   for (unsigned i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
   auto pair = [&](unsigned upper, unsigned lower) {
-    if (toUpper) t[lower] = static_cast<unsigned char>(upper);
-    else t[upper] = static_cast<unsigned char>(lower);
+    if (toUpper)
+      t[lower] = static_cast<unsigned char>(upper);
+    else
+      t[upper] = static_cast<unsigned char>(lower);
   };
   for (unsigned u = 'A'; u <= 'Z'; ++u) pair(u, u + 32);
   for (unsigned u = 0xC0; u <= 0xDF; ++u) pair(u, u + 32);
@@ -228,9 +227,7 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-bool AnsiSameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && AnsiCompareText(a, b) == 0;
-}
+bool AnsiSameText(std::string_view a, std::string_view b) { return a.size() == b.size() && AnsiCompareText(a, b) == 0; }
 
 int AnsiCompareStr(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());

@@ -107,13 +107,13 @@ std::string FormatParts(std::string_view pattern, const Parts& t) {
       case Field::Day: AppendNum(out, t.day, w); break;
       case Field::Month: AppendNum(out, t.month, w); break;
       case Field::Year:
-        if (p.count <= 2) AppendNum(out, t.year % 100, 2);
-        else AppendNum(out, t.year, 4);
+        if (p.count <= 2)
+          AppendNum(out, t.year % 100, 2);
+        else
+          AppendNum(out, t.year, 4);
         break;
       case Field::Hour24: AppendNum(out, t.hour, w); break;
-      case Field::Hour12:
-        AppendNum(out, twelveHour ? (t.hour % 12 == 0 ? 12 : t.hour % 12) : t.hour, w);
-        break;
+      case Field::Hour12: AppendNum(out, twelveHour ? (t.hour % 12 == 0 ? 12 : t.hour % 12) : t.hour, w); break;
       case Field::Minute: AppendNum(out, t.minute, w); break;
       case Field::Second: AppendNum(out, t.second, w); break;
       case Field::Milli: AppendNum(out, t.msec, p.count >= 2 ? 3 : 1); break;
@@ -169,8 +169,7 @@ TextShape ShapeOf(std::string_view pattern, char separator, bool blanksSeparate)
   WalkPattern(pattern, [&](const Piece& p) {
     if (p.field == Field::Literal) {
       for (char c : p.text)
-        if (!IsDigit(c) && (blanksSeparate || !IsBlank(c)))
-          shape.separators.set(static_cast<unsigned char>(c));
+        if (!IsDigit(c) && (blanksSeparate || !IsBlank(c))) shape.separators.set(static_cast<unsigned char>(c));
       shape.trailingSeparators = anyField;
       return;
     }
@@ -257,8 +256,7 @@ bool DecodeDate(int32_t dayNumber, int& year, int& month, int& day) {
 }
 
 bool TryEncodeTime(int hour, int min, int sec, int msec, int32_t& ms) {
-  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
-    return false;
+  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999) return false;
   ms = ((hour * 60 + min) * 60 + sec) * 1000 + msec;
   return true;
 }
@@ -337,8 +335,10 @@ bool TextToDate(std::string_view text, int32_t& dayNumber) {
     }
     ++k;
   }
-  if (n == 2) year = ThisYear();
-  else if (yearDigits <= 2) year = ExpandTwoDigitYear(year, ThisYear());
+  if (n == 2)
+    year = ThisYear();
+  else if (yearDigits <= 2)
+    year = ExpandTwoDigitYear(year, ThisYear());
   return TryEncodeDate(year, month, day, dayNumber);
 }
 
@@ -366,8 +366,7 @@ bool TextToTime(std::string_view text, int32_t& ms) {
   while (!fraction && i < s.size()) {
     if (n == 3 || !ReadNumber(s, i, 2, part[n++], digits)) return false;
     // Positional, so a time separator that is also "." stays usable.
-    if (n == 3 && i + 1 < s.size() && (s[i] == '.' || s[i] == fs.DecimalSeparator) &&
-        IsDigit(s[i + 1])) {
+    if (n == 3 && i + 1 < s.size() && (s[i] == '.' || s[i] == fs.DecimalSeparator) && IsDigit(s[i + 1])) {
       if (!ReadNumber(s, ++i, 3, msec, digits)) return false;
       for (; digits < 3; ++digits) msec *= 10;
       fraction = true;

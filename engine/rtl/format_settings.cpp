@@ -113,9 +113,12 @@ bool StrftimeToPattern(std::string_view in, std::string& pattern) {
         continue;
       }
       flushLetters();
-      if (c == '\'') out += "\"'\"";
-      else if (c == '"') out += "'\"'";
-      else out += c;
+      if (c == '\'')
+        out += "\"'\"";
+      else if (c == '"')
+        out += "'\"'";
+      else
+        out += c;
       continue;
     }
     flushLetters();
@@ -141,13 +144,15 @@ bool StrftimeToPattern(std::string_view in, std::string& pattern) {
       case 'l': out += "h"; break;
       case 'M': out += pad ? "mm" : "m"; break;
       case 'S': out += pad ? "ss" : "s"; break;
-      case 'p': case 'P': out += "AM/PM"; break;
+      case 'p':
+      case 'P': out += "AM/PM"; break;
       case 'r': out += "hh:mm:ss AM/PM"; break;
       case 'R': out += "HH:mm"; break;
       case 'T': out += "HH:mm:ss"; break;
       case 'D': out += "MM/dd/yy"; break;
       case 'F': out += "yyyy-MM-dd"; break;
-      case 'n': case 't': out += ' '; break;
+      case 'n':
+      case 't': out += ' '; break;
       case '%': out += '%'; break;
       default: return false;
     }
@@ -191,9 +196,7 @@ FormatSettings& Formats() {
   return settings;
 }
 
-ScopedFormatSettings::ScopedFormatSettings(const FormatSettings& s) : saved_(Formats()) {
-  Formats() = s;
-}
+ScopedFormatSettings::ScopedFormatSettings(const FormatSettings& s) : saved_(Formats()) { Formats() = s; }
 
 ScopedFormatSettings::~ScopedFormatSettings() { Formats() = saved_; }
 

@@ -78,8 +78,10 @@ void TMemoryStream::Grow(size_t capacity) {
 }
 
 void TMemoryStream::Resized(size_t oldSize) {
-  if (size_ > oldSize) Unpoison(data_ + oldSize, size_ - oldSize);
-  else Poison(data_ + size_, oldSize - size_);
+  if (size_ > oldSize)
+    Unpoison(data_ + oldSize, size_ - oldSize);
+  else
+    Poison(data_ + size_, oldSize - size_);
 }
 
 void TMemoryStream::Reserve(int64_t capacity) {

@@ -53,8 +53,16 @@ class TMemoryStream {
   void ReadBuffer(void* dest, int64_t n);
   void Write(const void* src, int64_t n);
 
-  template <typename T> T ReadValue() { T v; ReadBuffer(&v, sizeof v); return v; }
-  template <typename T> void WriteValue(T v) { Write(&v, sizeof v); }
+  template <typename T>
+  T ReadValue() {
+    T v;
+    ReadBuffer(&v, sizeof v);
+    return v;
+  }
+  template <typename T>
+  void WriteValue(T v) {
+    Write(&v, sizeof v);
+  }
 
   // The whole file, or false with errno set. `identity`, when given,
   // receives the identity of the file read.

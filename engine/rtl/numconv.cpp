@@ -80,9 +80,7 @@ std::string FloatToText(double v) {
   // "d.dddddddddddddde±x": to_chars rounds the exact binary value, as printf does.
   char buf[32];
   const char* end =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific,
-                    kSignificantDigits - 1)
-          .ptr;
+      std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, kSignificantDigits - 1).ptr;
   std::string_view sci(buf, static_cast<size_t>(end - buf));
   const size_t e = sci.find('e');
   int exponent = 0;
@@ -130,8 +128,7 @@ std::string FormatFloat6(double v) {
   // cut-off above keeps that under 75.
   const int decimals = std::max(7, 53 - exp2);
   std::array<char, 400> buf;
-  const char* end =
-      std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::fixed, decimals).ptr;
+  const char* end = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::fixed, decimals).ptr;
   std::string_view exact(buf.data(), static_cast<size_t>(end - buf.data()));
   const size_t dot = exact.find('.');
   std::string kept(exact.substr(0, dot + 7));
@@ -172,8 +169,10 @@ bool TextToFloat(std::string_view text, double& value) {
   if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == sep)) return false;
   std::string plain(text);
   for (char& c : plain) {
-    if (c == sep) c = '.';
-    else if (c == '.') return false;  // "." is a number only where it is the separator
+    if (c == sep)
+      c = '.';
+    else if (c == '.')
+      return false;  // "." is a number only where it is the separator
   }
   double v = 0;
   const auto [ptr, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), v);

@@ -35,8 +35,12 @@ namespace rtl {
 
 #ifdef GARC_ASAN
 inline constexpr bool kPoisoning = true;
-inline void Poison(const void* p, size_t n) { if (n) ASAN_POISON_MEMORY_REGION(p, n); }
-inline void Unpoison(const void* p, size_t n) { if (n) ASAN_UNPOISON_MEMORY_REGION(p, n); }
+inline void Poison(const void* p, size_t n) {
+  if (n) ASAN_POISON_MEMORY_REGION(p, n);
+}
+inline void Unpoison(const void* p, size_t n) {
+  if (n) ASAN_UNPOISON_MEMORY_REGION(p, n);
+}
 inline bool IsPoisoned(const void* p) { return __asan_address_is_poisoned(p) != 0; }
 #else
 inline constexpr bool kPoisoning = false;

@@ -30,8 +30,23 @@
 #include "table/value_heap.h"
 
 enum TDunorFieldType : uint8_t {
-  dtUnknown, dtSmallInt, dtInteger, dtInt64, dtBoolean, dtDouble, dtCurrency, dtDate, dtTime,
-  dtDateTime, dtAutoInc, dtSmallStr, dtString, dtBLOB, dtMemo, dtFmtMemo, dtGraphic,
+  dtUnknown,
+  dtSmallInt,
+  dtInteger,
+  dtInt64,
+  dtBoolean,
+  dtDouble,
+  dtCurrency,
+  dtDate,
+  dtTime,
+  dtDateTime,
+  dtAutoInc,
+  dtSmallStr,
+  dtString,
+  dtBLOB,
+  dtMemo,
+  dtFmtMemo,
+  dtGraphic,
 };
 inline constexpr int kDunorTypeCount = 17;
 extern const char* const DunorTypeNames[kDunorTypeCount];
@@ -41,13 +56,13 @@ inline bool IsReferencedType(uint8_t t) { return t >= dtString && t <= dtGraphic
 inline bool IsBlobType(uint8_t t) { return t >= dtBLOB && t <= dtGraphic; }
 
 struct TDunorField {
-  std::string FieldName;   // code page 1251
+  std::string FieldName;  // code page 1251
   std::string Qualifier = "XXX";
   uint16_t DataSize = 0;
   uint16_t Size = 0;
   int32_t Offset = 0;
   uint8_t FieldType = dtUnknown;
-  uint8_t Alignment = 0;   // 0 left, 1 right, 2 centre
+  uint8_t Alignment = 0;  // 0 left, 1 right, 2 centre
   std::string DefaultValue;
   std::string Extra;
 };
@@ -114,9 +129,7 @@ class TDunorCursor {
 
   // --- structure
   int FieldCount() const { return static_cast<int>(fields_.size()); }
-  TDunorField* Fields(int index) const {
-    return index >= 0 && index < FieldCount() ? fields_[index].get() : nullptr;
-  }
+  TDunorField* Fields(int index) const { return index >= 0 && index < FieldCount() ? fields_[index].get() : nullptr; }
   // Case-insensitive (code page 1251 rules); null if none.
   TDunorField* FieldByName(std::string_view name) const;
   // Replaces the structure of an empty table: offsets, slot widths and
@@ -131,8 +144,7 @@ class TDunorCursor {
   std::vector<TDunorRecord*>& RecordList() { return records_; }
   bool Contains(const TDunorRecord* entry) const;
 
-  bool PostRecord(const uint8_t* values, TDunorRecord* entry, std::string& error,
-                  TDunorRecord** posted = nullptr);
+  bool PostRecord(const uint8_t* values, TDunorRecord* entry, std::string& error, TDunorRecord** posted = nullptr);
   bool BeginEdit(TDunorRecord* entry);
   bool DeleteRecord(TDunorRecord* entry, std::string& error);
   void RevertRecord(TDunorRecord* entry);
@@ -209,7 +221,7 @@ class TDunorCursor {
 
   std::string FieldSection;
   bool PartialOpen = false;
-  std::string Password;      // code page 1251
+  std::string Password;  // code page 1251
   std::unique_ptr<uint8_t[]> GuidBlock;
   bool Protected = false;
   int32_t AutoIncCounter = 0;

@@ -52,8 +52,7 @@ class FolderLock {
  public:
   explicit FolderLock(int dir) : dir_(dir) {
     int rc;
-    while ((rc = ::flock(dir_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
+    while ((rc = ::flock(dir_, LOCK_EX)) != 0 && errno == EINTR) {}
     held_ = rc == 0;
   }
   ~FolderLock() {
@@ -250,13 +249,15 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
   };
   if (!err) {
     const int unnamed = Fault(FileStep::kUnnamed, &fileName);
-    if (unnamed) errno = unnamed;
-    else file.Reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, owner.mode));
+    if (unnamed)
+      errno = unnamed;
+    else
+      file.Reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, owner.mode));
     if (file.get() < 0 && Unsupported(errno)) {
       takeLock();
       named = true;
-      file.Reset(::openat(dir, place.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          owner.mode));
+      file.Reset(
+          ::openat(dir, place.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, owner.mode));
     }
     if (file.get() < 0) err = errno;
   }

@@ -5,24 +5,35 @@
 #include <cstring>
 
 #include "DunorConst.h"
-#include "table/slot_access.h"
 #include "rtl/big_alloc.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
 #include "rtl/poison.h"
+#include "table/slot_access.h"
 
 const char* const DunorTypeNames[kDunorTypeCount] = {
-    "Unknown", "SmallInt", "Integer", "Int64",   "Boolean", "Double", "Currency", "Date",    "Time",
-    "DateTime", "AutoInc", "SmallStr", "String", "BLOB",    "Memo",   "FmtMemo",  "Graphic",
+    "Unknown",  "SmallInt", "Integer",  "Int64",  "Boolean", "Double", "Currency", "Date",    "Time",
+    "DateTime", "AutoInc",  "SmallStr", "String", "BLOB",    "Memo",   "FmtMemo",  "Graphic",
 };
 
 uint16_t SlotWidth(uint8_t type, uint16_t size) {
   switch (type) {
-    case dtSmallInt: case dtBoolean: return 2;
-    case dtInteger: case dtDate: case dtTime: case dtAutoInc: case dtString: return 4;
-    case dtInt64: case dtDouble: case dtCurrency: case dtDateTime: return 8;
-    case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: return 8;
+    case dtSmallInt:
+    case dtBoolean: return 2;
+    case dtInteger:
+    case dtDate:
+    case dtTime:
+    case dtAutoInc:
+    case dtString: return 4;
+    case dtInt64:
+    case dtDouble:
+    case dtCurrency:
+    case dtDateTime: return 8;
+    case dtBLOB:
+    case dtMemo:
+    case dtFmtMemo:
+    case dtGraphic: return 8;
     case dtSmallStr: return static_cast<uint16_t>(size + 1);
     default: return 0;
   }
@@ -30,7 +41,12 @@ uint16_t SlotWidth(uint8_t type, uint16_t size) {
 
 bool StartsRightAligned(uint8_t type) {
   switch (type) {
-    case dtSmallInt: case dtInteger: case dtInt64: case dtDouble: case dtCurrency: case dtAutoInc: return true;
+    case dtSmallInt:
+    case dtInteger:
+    case dtInt64:
+    case dtDouble:
+    case dtCurrency:
+    case dtAutoInc: return true;
     default: return false;
   }
 }
@@ -121,8 +137,10 @@ void TDunorCursor::ReleaseEntry(TDunorRecord* e) {
 void TDunorCursor::ResetPools() {
   for (auto [chunk, bytes] : blockChunks_) {
     rtl::Unpoison(chunk, bytes);
-    if (bytes >= rtl::kBigAllocThreshold) rtl::BigFree(chunk, bytes);
-    else delete[] chunk;
+    if (bytes >= rtl::kBigAllocThreshold)
+      rtl::BigFree(chunk, bytes);
+    else
+      delete[] chunk;
   }
   blockChunks_.clear();
   blockChunkUsed_ = blockChunkCap_ = 0;
@@ -199,12 +217,17 @@ bool TDunorCursor::Contains(const TDunorRecord* entry) const {
   return false;
 }
 
-bool TDunorCursor::PostRecord(const uint8_t* values, TDunorRecord* entry, std::string& error,
-                              TDunorRecord** posted) {
+bool TDunorCursor::PostRecord(const uint8_t* values, TDunorRecord* entry, std::string& error, TDunorRecord** posted) {
   error.clear();
   if (entry) {
-    if (!Contains(entry)) { error = DunorConst::SRecordNotFound; return false; }
-    if (entry->State == rsDeleted || entry->State == rsRemoved) { error = DunorConst::SRecordDeleted; return false; }
+    if (!Contains(entry)) {
+      error = DunorConst::SRecordNotFound;
+      return false;
+    }
+    if (entry->State == rsDeleted || entry->State == rsRemoved) {
+      error = DunorConst::SRecordDeleted;
+      return false;
+    }
     if (entry->State == rsUnchanged) entry->State = rsModified;
     CopyValues(values, entry->Values);
   } else {
@@ -232,10 +255,18 @@ bool TDunorCursor::BeginEdit(TDunorRecord* entry) {
 
 bool TDunorCursor::DeleteRecord(TDunorRecord* entry, std::string& error) {
   error.clear();
-  if (!Contains(entry)) { error = DunorConst::SRecordNotFound; return false; }
-  if (entry->State == rsDeleted || entry->State == rsRemoved) { error = DunorConst::SRecordDeleted; return false; }
-  if (entry->State == rsInserted) ReleaseEntryBuffers(entry);
-  else entry->State = rsDeleted;
+  if (!Contains(entry)) {
+    error = DunorConst::SRecordNotFound;
+    return false;
+  }
+  if (entry->State == rsDeleted || entry->State == rsRemoved) {
+    error = DunorConst::SRecordDeleted;
+    return false;
+  }
+  if (entry->State == rsInserted)
+    ReleaseEntryBuffers(entry);
+  else
+    entry->State = rsDeleted;
   return true;
 }
 
@@ -253,14 +284,17 @@ void TDunorCursor::RevertRecord(TDunorRecord* entry) {
 
 void TDunorCursor::CancelAll() {
   for (TDunorRecord* e : records_) {
-    if (e->State == rsModified || e->State == rsDeleted) RevertRecord(e);
-    else if (e->State == rsInserted) ReleaseEntryBuffers(e);
+    if (e->State == rsModified || e->State == rsDeleted)
+      RevertRecord(e);
+    else if (e->State == rsInserted)
+      ReleaseEntryBuffers(e);
   }
 }
 
 void TDunorCursor::CommitAll() {
   for (TDunorRecord* e : records_) {
-    if (e->State == rsDeleted) ReleaseEntryBuffers(e);
+    if (e->State == rsDeleted)
+      ReleaseEntryBuffers(e);
     else if (e->State != rsRemoved) {
       e->State = rsUnchanged;
       FreeRecordBuffer(e->OldValues);
@@ -320,12 +354,12 @@ std::string_view TDunorCursor::GetString(const uint8_t* buffer, const TDunorFiel
   switch (f.FieldType) {
     case dtSmallStr:
       return {reinterpret_cast<const char*>(slot), strnlen(reinterpret_cast<const char*>(slot), f.DataSize)};
-    case dtString:
-      return StringValue(slot);
-    case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic:
-      return GetBlob(buffer, f);
-    default:
-      return {};
+    case dtString: return StringValue(slot);
+    case dtBLOB:
+    case dtMemo:
+    case dtFmtMemo:
+    case dtGraphic: return GetBlob(buffer, f);
+    default: return {};
   }
 }
 
@@ -395,13 +429,38 @@ void TDunorCursor::UpdateStoredSize(TDunorRecord* e) {
     const TDunorField& f = *fields_[i];
     const uint8_t* slot = e->Values + f.Offset;
     switch (f.FieldType) {
-      case dtSmallInt: case dtBoolean: if (Load<int16_t>(slot)) size += 2; break;
-      case dtInteger: case dtDate: case dtTime: case dtAutoInc: if (Load<int32_t>(slot)) size += 4; break;
-      case dtInt64: if (Load<int64_t>(slot)) size += 8; break;
-      case dtDouble: case dtCurrency: case dtDateTime: if (Load<double>(slot) != 0.0) size += 8; break;
+      case dtSmallInt:
+      case dtBoolean:
+        if (Load<int16_t>(slot)) size += 2;
+        break;
+      case dtInteger:
+      case dtDate:
+      case dtTime:
+      case dtAutoInc:
+        if (Load<int32_t>(slot)) size += 4;
+        break;
+      case dtInt64:
+        if (Load<int64_t>(slot)) size += 8;
+        break;
+      case dtDouble:
+      case dtCurrency:
+      case dtDateTime:
+        if (Load<double>(slot) != 0.0) size += 8;
+        break;
       case dtSmallStr: size += static_cast<int64_t>(GetString(e->Values, f).size()); break;
-      case dtString: { auto s = GetString(e->Values, f); if (!s.empty()) size += 4 + static_cast<int64_t>(s.size()); break; }
-      case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: { auto b = GetBlob(e->Values, f); if (!b.empty()) size += 4 + static_cast<int64_t>(b.size()); break; }
+      case dtString: {
+        auto s = GetString(e->Values, f);
+        if (!s.empty()) size += 4 + static_cast<int64_t>(s.size());
+        break;
+      }
+      case dtBLOB:
+      case dtMemo:
+      case dtFmtMemo:
+      case dtGraphic: {
+        auto b = GetBlob(e->Values, f);
+        if (!b.empty()) size += 4 + static_cast<int64_t>(b.size());
+        break;
+      }
       default: break;
     }
   }
@@ -438,12 +497,20 @@ std::string TDunorCursor::ValueToText(const TDunorField& f, const TDunorRecord* 
   const uint8_t* slot = entry->Values + f.Offset;
   switch (f.FieldType) {
     case dtSmallInt: return std::to_string(Load<int16_t>(slot));
-    case dtInteger: case dtAutoInc: return std::to_string(Load<int32_t>(slot));
+    case dtInteger:
+    case dtAutoInc: return std::to_string(Load<int32_t>(slot));
     case dtInt64: return std::to_string(Load<int64_t>(slot));
     case dtBoolean: return Load<int16_t>(slot) ? "Yes" : "No";
-    case dtDouble: case dtCurrency: return rtl::FormatFloat6(Load<double>(slot));
-    case dtDate: { int32_t d = Load<int32_t>(slot); return d > 0 ? rtl::DateToText(d) : std::string(); }
-    case dtTime: { int32_t t = Load<int32_t>(slot); return t > 0 ? rtl::TimeToText(t) : std::string(); }
+    case dtDouble:
+    case dtCurrency: return rtl::FormatFloat6(Load<double>(slot));
+    case dtDate: {
+      int32_t d = Load<int32_t>(slot);
+      return d > 0 ? rtl::DateToText(d) : std::string();
+    }
+    case dtTime: {
+      int32_t t = Load<int32_t>(slot);
+      return t > 0 ? rtl::TimeToText(t) : std::string();
+    }
     case dtDateTime: return rtl::DateTimeToText(Load<double>(slot));
     case dtSmallStr: return std::string(GetString(entry->Values, f));
     case dtString: {
@@ -451,7 +518,8 @@ std::string TDunorCursor::ValueToText(const TDunorField& f, const TDunorRecord* 
       auto s = GetString(entry->Values, f);
       return s.empty() ? "Not Found" : std::string(s);
     }
-    case dtMemo: case dtFmtMemo: {
+    case dtMemo:
+    case dtFmtMemo: {
       if (IsNullRef(entry->Values, f)) return {};
       auto s = GetBlob(entry->Values, f);
       return s.empty() ? "Not Found" : std::string(s);

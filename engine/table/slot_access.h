@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
-template <typename T> T Load(const uint8_t* p) {
+template <typename T>
+T Load(const uint8_t* p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-template <typename T> void Store(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
+template <typename T>
+void Store(uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}

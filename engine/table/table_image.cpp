@@ -21,7 +21,9 @@ bool ParseSize(std::string_view digits, uint16_t& size) {
   return !digits.empty();
 }
 
-bool Holds(std::string_view text, std::string_view bytes) { return text.find_first_of(bytes) != std::string_view::npos; }
+bool Holds(std::string_view text, std::string_view bytes) {
+  return text.find_first_of(bytes) != std::string_view::npos;
+}
 
 }  // namespace
 

@@ -130,8 +130,9 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     const int32_t n = Load<int32_t>(p);
     p += 4;
     if (f.FieldType == dtString ? (n < 0 || n > kMaxStringLength) : (n < 0 || n > kMaxBlobLength))
-      return fail(f.FieldType == dtString ? DunorConst::WrongStringLength(rtl::AnsiToUtf8(f.FieldName), n, RecordCount() + 1)
-                                          : DunorConst::WrongBlobLength(rtl::AnsiToUtf8(f.FieldName), n, RecordCount() + 1));
+      return fail(f.FieldType == dtString
+                      ? DunorConst::WrongStringLength(rtl::AnsiToUtf8(f.FieldName), n, RecordCount() + 1)
+                      : DunorConst::WrongBlobLength(rtl::AnsiToUtf8(f.FieldName), n, RecordCount() + 1));
     if (end - p < n) return fail(DunorConst::SUnexpectedEnd);
     const uint8_t* src = p;
     p += n;
@@ -201,7 +202,10 @@ bool TDunorCursor::ReadTable(rtl::TMemoryStream& s, std::string& error) {
       ++read;
       if (OnProgress) {
         int p = RoundPercent(read, n);
-        if (p != lastPercent) { lastPercent = p; OnProgress(p); }
+        if (p != lastPercent) {
+          lastPercent = p;
+          OnProgress(p);
+        }
       }
     }
     if (firstError.empty()) firstError = recordError;

@@ -106,13 +106,21 @@ bool HeaderInWriterForm(std::string_view head, int32_t keep, int32_t& count, int
   for (int k = 0; k < declared; ++k) {
     const TDunorField& f = *fields.Fields(k);
     switch (f.FieldType) {
-      case dtSmallInt: case dtBoolean: forms.push_back({Kind::kInt16, 0}); break;
-      case dtInteger: case dtDate: case dtTime: forms.push_back({Kind::kInt32, 0}); break;
+      case dtSmallInt:
+      case dtBoolean: forms.push_back({Kind::kInt16, 0}); break;
+      case dtInteger:
+      case dtDate:
+      case dtTime: forms.push_back({Kind::kInt32, 0}); break;
       case dtInt64: forms.push_back({Kind::kInt64, 0}); break;
-      case dtDouble: case dtCurrency: case dtDateTime: forms.push_back({Kind::kDouble, 0}); break;
+      case dtDouble:
+      case dtCurrency:
+      case dtDateTime: forms.push_back({Kind::kDouble, 0}); break;
       case dtSmallStr: forms.push_back({Kind::kSmallStr, f.Size}); break;
       case dtString: forms.push_back({Kind::kString, 0}); break;
-      case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: forms.push_back({Kind::kBlob, 0}); break;
+      case dtBLOB:
+      case dtMemo:
+      case dtFmtMemo:
+      case dtGraphic: forms.push_back({Kind::kBlob, 0}); break;
       default: return false;  // AutoInc numbers are assigned anew on reading; unknown kinds keep no value
     }
   }
@@ -186,8 +194,7 @@ bool ScanWriterFormFile(int fd, int32_t keep, ImageScan& out) {
         if (filePos + static_cast<int64_t>(have) >= fileSize || !fill(at)) return false;
         at = 0;
         break;
-      case Step::kNotWriterForm:
-        return false;
+      case Step::kNotWriterForm: return false;
     }
   }
   out.RecordCount = count;

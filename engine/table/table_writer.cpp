@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "DunorConst.h"
-#include "table/DunorCursor.h"
-#include "table/atomic_file.h"
 #include "rtl/cp1251.h"
 #include "rtl/guid.h"
+#include "table/DunorCursor.h"
+#include "table/atomic_file.h"
 #include "table/sapphire.h"
 #include "table/slot_access.h"
 #include "table/table_image.h"
@@ -144,24 +144,49 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
       const uint8_t* slot = e->Values + f.Offset;
       uint8_t code = 0;
       switch (f.FieldType) {
-        case dtSmallInt: case dtBoolean:
-          if (Load<int16_t>(slot)) { code = 2; put(slot, 2); }
+        case dtSmallInt:
+        case dtBoolean:
+          if (Load<int16_t>(slot)) {
+            code = 2;
+            put(slot, 2);
+          }
           break;
-        case dtInteger: case dtDate: case dtTime: case dtAutoInc:
-          if (Load<int32_t>(slot)) { code = 4; put(slot, 4); }
+        case dtInteger:
+        case dtDate:
+        case dtTime:
+        case dtAutoInc:
+          if (Load<int32_t>(slot)) {
+            code = 4;
+            put(slot, 4);
+          }
           break;
         case dtInt64:
-          if (Load<int64_t>(slot)) { code = 8; put(slot, 8); }
+          if (Load<int64_t>(slot)) {
+            code = 8;
+            put(slot, 8);
+          }
           break;
-        case dtDouble: case dtCurrency: case dtDateTime:
-          if (Load<double>(slot) != 0.0) { code = 8; put(slot, 8); }
+        case dtDouble:
+        case dtCurrency:
+        case dtDateTime:
+          if (Load<double>(slot) != 0.0) {
+            code = 8;
+            put(slot, 8);
+          }
           break;
         case dtSmallStr: {
           auto v = GetString(e->Values, f);
-          if (!v.empty()) { code = static_cast<uint8_t>(v.size()); put(v.data(), v.size()); }
+          if (!v.empty()) {
+            code = static_cast<uint8_t>(v.size());
+            put(v.data(), v.size());
+          }
           break;
         }
-        case dtString: case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic: {
+        case dtString:
+        case dtBLOB:
+        case dtMemo:
+        case dtFmtMemo:
+        case dtGraphic: {
           auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
           const int64_t length = static_cast<int64_t>(v.size());
           if (f.FieldType == dtString && length > kMaxStringLength)
@@ -176,15 +201,17 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
           }
           break;
         }
-        default:
-          break;
+        default: break;
       }
       base[mapPos + static_cast<size_t>(k)] = code;
     }
     // Counted by position in Records, reported only for what was written.
     if (OnProgress) {
       int p = RoundPercent(i + 1, total);
-      if (p != lastPercent) { lastPercent = p; OnProgress(p); }
+      if (p != lastPercent) {
+        lastPercent = p;
+        OnProgress(p);
+      }
     }
   }
   stream.SetSizeUninitialized(static_cast<int64_t>(pos));

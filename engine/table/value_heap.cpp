@@ -18,8 +18,10 @@ void ValueHeap::Chunk::Allocate(size_t bytes) {
 void ValueHeap::Chunk::Release() {
   if (!data) return;
   rtl::Unpoison(data, size);
-  if (size >= rtl::kBigAllocThreshold) rtl::BigFree(data, size);
-  else delete[] data;
+  if (size >= rtl::kBigAllocThreshold)
+    rtl::BigFree(data, size);
+  else
+    delete[] data;
   data = nullptr;
   size = 0;
 }

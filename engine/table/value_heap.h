@@ -33,17 +33,20 @@ class ValueHeap {
   void Reset();
 
  private:
-  static constexpr unsigned kUnitShift = 2;            // 4-byte units
-  static constexpr unsigned kOffsetBits = 20;          // 4 MiB of units per chunk
+  static constexpr unsigned kUnitShift = 2;    // 4-byte units
+  static constexpr unsigned kOffsetBits = 20;  // 4 MiB of units per chunk
   static constexpr uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
   static constexpr size_t kChunkBytes = size_t{1} << (kOffsetBits + kUnitShift);
-  static constexpr size_t kLargeBlock = 1 << 20;       // own chunk above this
-  static constexpr size_t kSmallUnits = 256;           // exact-size free lists below this
+  static constexpr size_t kLargeBlock = 1 << 20;  // own chunk above this
+  static constexpr size_t kSmallUnits = 256;      // exact-size free lists below this
 
   // Small chunks come from the C++ heap, large ones from BigAlloc.
   struct Chunk {
     Chunk() = default;
-    Chunk(Chunk&& o) noexcept : data(o.data), size(o.size) { o.data = nullptr; o.size = 0; }
+    Chunk(Chunk&& o) noexcept : data(o.data), size(o.size) {
+      o.data = nullptr;
+      o.size = 0;
+    }
     Chunk& operator=(Chunk&&) = delete;
     ~Chunk() { Release(); }
     void Allocate(size_t bytes);
@@ -57,8 +60,8 @@ class ValueHeap {
 
   std::vector<Chunk> chunks_{1};  // index 0 is never used, so handle 0 is null
   std::vector<uint32_t> freeChunks_;
-  uint32_t current_ = 0;          // chunk being carved
-  size_t used_ = 0;               // units carved from it
+  uint32_t current_ = 0;                      // chunk being carved
+  size_t used_ = 0;                           // units carved from it
   size_t nextChunkBytes_ = size_t{64} << 10;  // chunks grow with the table
   std::vector<std::vector<Handle>> smallFree_ = std::vector<std::vector<Handle>>(kSmallUnits);
   std::multimap<size_t, Handle> largeFree_;

@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "DunorConst.h"
-#include "table/DunorCursor.h"
-#include "test_util.h"
 #include "rtl/cp1251.h"
 #include "rtl/format_settings.h"
+#include "table/DunorCursor.h"
+#include "test_util.h"
 
 namespace {
 
 class CursorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    t.DefineFields({Field("id", dtAutoInc), Field("name", dtString, 40), Field("qty", dtInteger),
-                    Field("memo", dtMemo)});
+    t.DefineFields(
+        {Field("id", dtAutoInc), Field("name", dtString, 40), Field("qty", dtInteger), Field("memo", dtMemo)});
     owned = t.AllocRecordBuffer();
     buf = owned.Data();
   }

@@ -5,13 +5,13 @@
 #include <functional>
 
 #include "DunorTbl.h"
+#include "component/unicod.h"
 #include "db/DataSource.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/format_settings.h"
 #include "table/atomic_file.h"
 #include "test_util.h"
-#include "component/unicod.h"
 
 namespace fs = std::filesystem;
 
@@ -90,7 +90,11 @@ TEST_F(DatasetTest, StorageOrderRecordNumbersAndCount) {
 TEST_F(DatasetTest, IndexFieldNamesOrdersTheView) {
   TDunorTable t;
   OpenMenu(t);
-  struct Case { const char* index; TDunorSortOptions options; const char* names; };
+  struct Case {
+    const char* index;
+    TDunorSortOptions options;
+    const char* names;
+  };
   const Case cases[] = {
       {"name", 0, "Banana apple tea "},
       {"name", vsoCaseInsensitive, "apple Banana tea "},
@@ -123,9 +127,9 @@ TEST_F(DatasetTest, NullRulesOfFieldReads) {
   OpenMenu(t);
   t.First();
   EXPECT_FALSE(t.FieldByName("id")->IsNull());
-  EXPECT_TRUE(t.FieldByName("code")->IsNull());   // empty short string
-  EXPECT_TRUE(t.FieldByName("day")->IsNull());    // zero date
-  EXPECT_TRUE(t.FieldByName("big")->IsNull());    // zero large integer
+  EXPECT_TRUE(t.FieldByName("code")->IsNull());  // empty short string
+  EXPECT_TRUE(t.FieldByName("day")->IsNull());   // zero date
+  EXPECT_TRUE(t.FieldByName("big")->IsNull());   // zero large integer
   EXPECT_TRUE(t.FieldByName("note")->IsNull());
   t.Edit();
   t.FieldByName("price")->SetAsFloat(0);
@@ -157,7 +161,10 @@ TEST_F(DatasetTest, AnyRowOfTheViewReadsWithoutMoving) {
   t.SetRecNo(3);
   const TDataSet& ds = t;  // what a grid holds
   const TField& name = *t.FieldByName("name");
-  struct Case { int row; const char* text; };  // null: no value
+  struct Case {
+    int row;
+    const char* text;
+  };  // null: no value
   const Case cases[] = {{0, "Banana"}, {1, "apple"}, {2, "tea"}, {-1, nullptr}, {3, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -422,7 +429,8 @@ TEST_F(DatasetTest, ClonesShareOneTable) {
   clone.SetCloneDS(&source);
   OpenMenu(source);
   clone.Open();
-  EXPECT_EQ(ErrorText([&] { source.Close(); }), "tSource: Cloned tables are not closed before source dataset is closed!");
+  EXPECT_EQ(ErrorText([&] { source.Close(); }),
+            "tSource: Cloned tables are not closed before source dataset is closed!");
   clone.Append();
   clone.FieldByName("name")->SetAsString("plum");
   clone.Post();
@@ -524,7 +532,8 @@ TEST_F(DatasetTest, PasswordSetWhileOpenIsOnePendingChange) {
   t.SaveToFile(file);
   DefaultSession().RemovePassword("secret");  // or the known list would open it
   TDunorTable locked("tLocked");
-  EXPECT_EQ(ErrorText([&] { OpenMenu(locked); }), "tLocked: Error opening table: Invalid password. Table cannot be open");
+  EXPECT_EQ(ErrorText([&] { OpenMenu(locked); }),
+            "tLocked: Error opening table: Invalid password. Table cannot be open");
   locked.SetPassword("secret");
   locked.Open();
   EXPECT_EQ(locked.RecordCount(), 3);
@@ -534,7 +543,8 @@ TEST_F(DatasetTest, PartialOpenShowsTheMessageOnce) {
   auto bytes = std::vector<char>(fs::file_size(file));
   std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes[5] = 9;  // declares more records than there are
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::vector<std::string> shown;
   TDunorTable t;
   t.PartialOpen = true;

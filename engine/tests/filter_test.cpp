@@ -200,8 +200,8 @@ TEST_F(FilterTest, ConditionsSelectTheView) {
 }
 
 TEST_F(FilterTest, LikeKeepsWhatTheMaskMatches) {
-  const char* const patterns[] = {"*",   "",     "a*",  "*A",   "?nn?", "*ё*",  "*Ё*", "*Й*", "b?b",
-                                  "*z*", "%_й%", "__",  "*w",   "A*a",  "_*Н*", "%",   "*ЗЕЛЁНЫЙ"};
+  const char* const patterns[] = {"*",   "",     "a*", "*A", "?nn?", "*ё*",  "*Ё*", "*Й*",     "b?b",
+                                  "*z*", "%_й%", "__", "*w", "A*a",  "_*Н*", "%",   "*ЗЕЛЁНЫЙ"};
   TDunorTable t;
   Open(t);
   t.SetFiltered(true);
@@ -257,14 +257,12 @@ TEST_F(FilterTest, ResolutionBindsConstantsAndFields) {
     bool mask;
   };
   const Case cases[] = {
-      {"qty = 'day'", "", false},        // a quoted name of a field is that field
-      {"qty = 'days'", "days", false},   // otherwise a text
-      {"flag = TRUE", "TRUE", false},
-      {"flag = FALSE", "FALSE", false},
-      {"qty = TRUE", "", false},         // not a Boolean field: as NULL
-      {"qty = NULL", "", false},
-      {"qty >= -5", "-5", false},
-      {"qty LIKE 10", "10", true},       // a number is a pattern too
+      {"qty = 'day'", "", false},       // a quoted name of a field is that field
+      {"qty = 'days'", "days", false},  // otherwise a text
+      {"flag = TRUE", "TRUE", false},  {"flag = FALSE", "FALSE", false},
+      {"qty = TRUE", "", false},  // not a Boolean field: as NULL
+      {"qty = NULL", "", false},       {"qty >= -5", "-5", false},
+      {"qty LIKE 10", "10", true},  // a number is a pattern too
       {"name LIKE 'A*'", "A*", true},
   };
   TDunorTable t;
@@ -451,21 +449,49 @@ TEST_F(FilterTest, FindWalks) {
     std::vector<Step> steps;
   };
   const std::vector<Case> cases = {
-      {"unfiltered view, Filter text", false, "qty > 3", false,
-       {{'F', true, "Anna"}, {'N', true, "Bob"}, {'N', false, "Bob"}, {'P', true, "Anna"}, {'P', false, "Anna"},
+      {"unfiltered view, Filter text",
+       false,
+       "qty > 3",
+       false,
+       {{'F', true, "Anna"},
+        {'N', true, "Bob"},
+        {'N', false, "Bob"},
+        {'P', true, "Anna"},
+        {'P', false, "Anna"},
         {'L', true, "Bob"}}},
-      {"unfiltered view, nothing qualifies", false, "qty > 100", false,
+      {"unfiltered view, nothing qualifies",
+       false,
+       "qty > 100",
+       false,
        {{'N', false, "Anna"}, {'F', false, "Anna"}, {'L', false, "Anna"}}},
-      {"unfiltered view, no text and no handler", false, "", false,
-       {{'N', true, "andrew"}, {'L', true, "Чай зелёный"}, {'N', false, "Чай зелёный"}, {'P', true, "anna"},
-        {'F', true, "Anna"}, {'P', false, "Anna"}}},
-      {"unfiltered view, text then handler", false, "qty < 5", true,
-       {{'F', false, "Anna"}, {'L', false, "Anna"}}},
-      {"unfiltered view, handler only", false, "", true,
+      {"unfiltered view, no text and no handler",
+       false,
+       "",
+       false,
+       {{'N', true, "andrew"},
+        {'L', true, "Чай зелёный"},
+        {'N', false, "Чай зелёный"},
+        {'P', true, "anna"},
+        {'F', true, "Anna"},
+        {'P', false, "Anna"}}},
+      {"unfiltered view, text then handler", false, "qty < 5", true, {{'F', false, "Anna"}, {'L', false, "Anna"}}},
+      {"unfiltered view, handler only",
+       false,
+       "",
+       true,
        {{'F', true, "Anna"}, {'N', true, "Bob"}, {'N', false, "Bob"}, {'L', true, "Bob"}, {'P', true, "Anna"}}},
-      {"filtered view", true, "qty >= 3", false,
-       {{'F', true, "Anna"}, {'N', true, "andrew"}, {'N', true, "Bob"}, {'N', false, "Bob"}, {'P', true, "andrew"},
-        {'L', true, "Bob"}, {'F', true, "Anna"}, {'P', false, "Anna"}}},
+      {"filtered view",
+       true,
+       "qty >= 3",
+       false,
+       {{'F', true, "Anna"},
+        {'N', true, "andrew"},
+        {'N', true, "Bob"},
+        {'N', false, "Bob"},
+        {'P', true, "andrew"},
+        {'L', true, "Bob"},
+        {'F', true, "Anna"},
+        {'P', false, "Anna"}}},
       {"filtered view, empty", true, "qty > 100", false, {{'F', false, ""}, {'N', false, ""}, {'L', false, ""}}},
   };
   for (const Case& c : cases) {

@@ -122,7 +122,6 @@ struct Figures {
   std::exit(1);
 }
 
-
 std::vector<uint8_t> Bytes(const fs::path& p) {
   rtl::TMemoryStream s;
   if (!s.LoadFromFile(p.string())) return {};
@@ -163,7 +162,8 @@ int main(int argc, char** argv) {
     return Child(argv[2], static_cast<uint32_t>(std::stoul(argv[3])), std::stoi(argv[4]));
   const int kills = argc > 1 ? std::stoi(argv[1]) : 1000;
   const int maxLines = argc > 2 ? std::stoi(argv[2]) : 300000;
-  fs::path dir = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("kill_drill_" + std::to_string(::getpid()));
+  fs::path dir =
+      argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("kill_drill_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
 
@@ -215,9 +215,8 @@ int main(int argc, char** argv) {
         take(line);
         if (saving) break;
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(
-          static_cast<int64_t>(std::uniform_real_distribution<double>(0, 1.5 * usPerLine *
-                                                                         (LinesOf(begun, maxLines) + 2000))(rng))));
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(
+          std::uniform_real_distribution<double>(0, 1.5 * usPerLine * (LinesOf(begun, maxLines) + 2000))(rng))));
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(rng() % 200000));
     }

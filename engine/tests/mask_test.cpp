@@ -45,15 +45,19 @@ bool RetryStackMatches(const TDunorMask& mask, std::string_view text, size_t* de
     for (size_t j = k; j <= last && !failed; ++j) {
       const TDunorMaskItem& e = items[j];
       if (e.AfterStar) {
-        if (j == last) p = text.size();
-        else while (p < text.size() && upperAt(p) != e.Ch) ++p;
+        if (j == last)
+          p = text.size();
+        else
+          while (p < text.size() && upperAt(p) != e.Ch) ++p;
         if (p < text.size()) {
           stack.push_back({p + 1, j});
           *deepest = std::max(*deepest, stack.size());
         }
       }
-      if (e.AnyChar) failed = p >= text.size();
-      else failed = upperAt(p) != (j == last ? kEndMarker : e.Ch);
+      if (e.AnyChar)
+        failed = p >= text.size();
+      else
+        failed = upperAt(p) != (j == last ? kEndMarker : e.Ch);
       ++p;
     }
     if (!failed) return true;

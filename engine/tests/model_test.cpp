@@ -27,7 +27,8 @@ class Model {
 std::vector<Row> TableRows(TDunorTable& t) {
   std::vector<Row> out;
   for (t.First(); !t.Eof(); t.Next())
-    out.push_back({t.FieldByName("id")->AsInteger(), t.FieldByName("name")->AsString(), t.FieldByName("price")->AsFloat()});
+    out.push_back(
+        {t.FieldByName("id")->AsInteger(), t.FieldByName("name")->AsString(), t.FieldByName("price")->AsFloat()});
   return out;
 }
 

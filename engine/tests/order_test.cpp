@@ -28,10 +28,12 @@ class OrderTest : public ::testing::Test {
     a = ownedA.Data();
     b = ownedB.Data();
   }
-  template <typename T> void Put(uint8_t* buf, const char* field, T v) {
+  template <typename T>
+  void Put(uint8_t* buf, const char* field, T v) {
     std::memcpy(buf + t.FieldByName(field)->Offset, &v, sizeof v);
   }
-  template <typename T> T Get(const uint8_t* buf, const char* field) {
+  template <typename T>
+  T Get(const uint8_t* buf, const char* field) {
     T v;
     std::memcpy(&v, buf + t.FieldByName(field)->Offset, sizeof v);
     return v;
@@ -64,22 +66,87 @@ TEST_F(OrderTest, CompareValuesPerType) {
     int sign;
   };
   const Case cases[] = {
-      {"integer extremes", "i", [&] { Put(a, "i", INT32_MIN); Put(b, "i", INT32_MAX); }, false, -1},
-      {"int64 extremes", "i64", [&] { Put(a, "i64", INT64_MAX); Put(b, "i64", INT64_MIN); }, false, 1},
-      {"true before false", "b", [&] { Put(a, "b", int16_t{-1}); Put(b, "b", int16_t{0}); }, false, -1},
-      {"any non-zero is true", "b", [&] { Put(a, "b", int16_t{-1}); Put(b, "b", int16_t{1}); }, false, 0},
-      {"NaN equals everything", "f", [&] { Put(a, "f", nan); Put(b, "f", 1.0); }, false, 0},
-      {"doubles", "f", [&] { Put(a, "f", -0.5); Put(b, "f", 0.25); }, false, -1},
+      {"integer extremes", "i",
+       [&] {
+         Put(a, "i", INT32_MIN);
+         Put(b, "i", INT32_MAX);
+       },
+       false, -1},
+      {"int64 extremes", "i64",
+       [&] {
+         Put(a, "i64", INT64_MAX);
+         Put(b, "i64", INT64_MIN);
+       },
+       false, 1},
+      {"true before false", "b",
+       [&] {
+         Put(a, "b", int16_t{-1});
+         Put(b, "b", int16_t{0});
+       },
+       false, -1},
+      {"any non-zero is true", "b",
+       [&] {
+         Put(a, "b", int16_t{-1});
+         Put(b, "b", int16_t{1});
+       },
+       false, 0},
+      {"NaN equals everything", "f",
+       [&] {
+         Put(a, "f", nan);
+         Put(b, "f", 1.0);
+       },
+       false, 0},
+      {"doubles", "f",
+       [&] {
+         Put(a, "f", -0.5);
+         Put(b, "f", 0.25);
+       },
+       false, -1},
       {"null before text", "s", [&] { t.SetString(b, *t.FieldByName("s"), "a"); }, false, -1},
       {"two nulls", "s", [] {}, false, 0},
-      {"case-sensitive by bytes", "s", [&] { t.SetString(a, *t.FieldByName("s"), "abc"); t.SetString(b, *t.FieldByName("s"), "ABC"); }, false, 1},
-      {"case-insensitive Latin", "s", [&] { t.SetString(a, *t.FieldByName("s"), "abc"); t.SetString(b, *t.FieldByName("s"), "ABC"); }, true, 0},
-      {"case-insensitive Cyrillic", "s", [&] { t.SetString(a, *t.FieldByName("s"), S("Яблоко")); t.SetString(b, *t.FieldByName("s"), S("ЯБЛОКО")); }, true, 0},
-      {"prefix first", "s", [&] { t.SetString(a, *t.FieldByName("s"), "abc"); t.SetString(b, *t.FieldByName("s"), "ab"); }, false, 1},
-      {"left smallstr by text", "ss", [&] { t.SetString(a, *t.FieldByName("ss"), "10"); t.SetString(b, *t.FieldByName("ss"), "9"); }, false, -1},
+      {"case-sensitive by bytes", "s",
+       [&] {
+         t.SetString(a, *t.FieldByName("s"), "abc");
+         t.SetString(b, *t.FieldByName("s"), "ABC");
+       },
+       false, 1},
+      {"case-insensitive Latin", "s",
+       [&] {
+         t.SetString(a, *t.FieldByName("s"), "abc");
+         t.SetString(b, *t.FieldByName("s"), "ABC");
+       },
+       true, 0},
+      {"case-insensitive Cyrillic", "s",
+       [&] {
+         t.SetString(a, *t.FieldByName("s"), S("Яблоко"));
+         t.SetString(b, *t.FieldByName("s"), S("ЯБЛОКО"));
+       },
+       true, 0},
+      {"prefix first", "s",
+       [&] {
+         t.SetString(a, *t.FieldByName("s"), "abc");
+         t.SetString(b, *t.FieldByName("s"), "ab");
+       },
+       false, 1},
+      {"left smallstr by text", "ss",
+       [&] {
+         t.SetString(a, *t.FieldByName("ss"), "10");
+         t.SetString(b, *t.FieldByName("ss"), "9");
+       },
+       false, -1},
       {"memo null before empty", "m", [&] { t.SetBlob(b, *t.FieldByName("m"), "", true); }, false, -1},
-      {"memo empty before text", "m", [&] { t.SetBlob(a, *t.FieldByName("m"), "", true); t.SetBlob(b, *t.FieldByName("m"), "a"); }, false, -1},
-      {"memo up to its zero byte", "m", [&] { t.SetBlob(a, *t.FieldByName("m"), std::string("ab\0z", 4)); t.SetBlob(b, *t.FieldByName("m"), "ab"); }, false, 0},
+      {"memo empty before text", "m",
+       [&] {
+         t.SetBlob(a, *t.FieldByName("m"), "", true);
+         t.SetBlob(b, *t.FieldByName("m"), "a");
+       },
+       false, -1},
+      {"memo up to its zero byte", "m",
+       [&] {
+         t.SetBlob(a, *t.FieldByName("m"), std::string("ab\0z", 4));
+         t.SetBlob(b, *t.FieldByName("m"), "ab");
+       },
+       false, 0},
       {"blobs always equal", "o", [&] { t.SetBlob(a, *t.FieldByName("o"), "x"); }, false, 0},
   };
   for (const Case& c : cases) {
@@ -99,7 +166,8 @@ TEST_F(OrderTest, RightAlignedSmallStrOrdersByLengthFirst) {
   for (const char* text : {"100", "9", "10"}) Post([&](uint8_t* buf) { t.SetString(buf, *t.FieldByName("ss"), text); });
   auto order = [&] {
     std::string out;
-    for (int i = 0; i < t.RecordCount(); ++i) out += std::string(t.GetString(t.Records(i)->Values, *t.FieldByName("ss"))) + " ";
+    for (int i = 0; i < t.RecordCount(); ++i)
+      out += std::string(t.GetString(t.Records(i)->Values, *t.FieldByName("ss"))) + " ";
     return out;
   };
   t.SortRecords("ss", false);
@@ -135,7 +203,10 @@ TEST_F(OrderTest, SortHandlesNaNsAndDeadEntriesUnderAStrictOrder) {
   for (int i = 0; i < t.RecordCount(); ++i) {
     const TDunorRecord* e = t.Records(i);
     const bool dead = e->State == rsDeleted || e->State == rsRemoved;
-    if (dead) { seenDead = true; continue; }
+    if (dead) {
+      seenDead = true;
+      continue;
+    }
     ASSERT_FALSE(seenDead) << "live entry after a dead one at " << i;
     const double v = Get<double>(e->Values, "f");
     if (std::isnan(v)) {
@@ -176,7 +247,11 @@ TEST_F(OrderTest, InsertPositionAndBinaryKeySearch) {
   for (int k : {1, 3, 3, 5}) view.push_back(Post([&](uint8_t* buf) { Put(buf, "i", k); }));
   TKeyFieldList list;
   BuildFieldList(t, list, "i");
-  struct Case { int added; bool descending; int position; };
+  struct Case {
+    int added;
+    bool descending;
+    int position;
+  };
   for (const Case& c : {Case{3, false, 1}, Case{9, false, -1}, Case{0, false, 0}}) {
     SCOPED_TRACE(c.added);
     auto v = view;
@@ -187,8 +262,13 @@ TEST_F(OrderTest, InsertPositionAndBinaryKeySearch) {
   down.push_back(Post([&](uint8_t* buf) { Put(buf, "i", 3); }));
   EXPECT_EQ(FindInsertPosition(t, down, list, true), 1);
 
-  struct Find { int key; int start; bool binary; int position; };
-  const Find finds[] = {{3, 0, true, 1}, {4, 0, true, -1}, {1, 0, true, 0}, {5, 0, true, 3},
+  struct Find {
+    int key;
+    int start;
+    bool binary;
+    int position;
+  };
+  const Find finds[] = {{3, 0, true, 1},  {4, 0, true, -1}, {1, 0, true, 0},   {5, 0, true, 3},
                         {3, 0, false, 1}, {3, 2, false, 2}, {3, 3, false, -1}, {3, 2, true, 2}};
   for (const Find& f : finds) {
     SCOPED_TRACE(std::to_string(f.key) + (f.binary ? " binary from " : " linear from ") + std::to_string(f.start));
@@ -226,7 +306,11 @@ TEST_F(OrderTest, TextToValue) {
       {"dt", "01.01.2000 12:00:00", [&] { EXPECT_EQ(Get<double>(a, "dt"), 730120.5 * 86400000.0); }},
       {"s", std::string(40, 'x'), [&] { EXPECT_EQ(t.GetString(a, *t.FieldByName("s")).size(), 30u); }},
       {"ss", "abcdefgh", [&] { EXPECT_EQ(t.GetString(a, *t.FieldByName("ss")), "abcde"); }},
-      {"m", "text", [&] { EXPECT_FALSE(t.IsNullRef(a, *t.FieldByName("m"))); EXPECT_EQ(t.GetBlob(a, *t.FieldByName("m")), ""); }},
+      {"m", "text",
+       [&] {
+         EXPECT_FALSE(t.IsNullRef(a, *t.FieldByName("m")));
+         EXPECT_EQ(t.GetBlob(a, *t.FieldByName("m")), "");
+       }},
       {"o", "text", [&] { EXPECT_TRUE(t.IsNullRef(a, *t.FieldByName("o"))); }},
       {"s", "", [&] { EXPECT_TRUE(t.IsNullRef(a, *t.FieldByName("s"))); }},
   };

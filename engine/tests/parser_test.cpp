@@ -273,8 +273,8 @@ TEST_F(LexerTest, TokenizeAppends) {
 }
 
 TEST_F(LexerTest, ReservedWordsAreUpperCasedInAsciiOnly) {
-  const char* const words[] = {"SELECT", "FROM", "WHERE", "AS",  "AND", "OR",   "NOT",  "NULL",
-                               "JOIN",   "LEFT", "ON",    "LIKE", "GROUP", "BY", "SUM",  "MAX",
+  const char* const words[] = {"SELECT", "FROM", "WHERE", "AS",    "AND",      "OR",   "NOT", "NULL",
+                               "JOIN",   "LEFT", "ON",    "LIKE",  "GROUP",    "BY",   "SUM", "MAX",
                                "MIN",    "AVG",  "TRUE",  "FALSE", "DISTINCT", "COUNT"};
   for (const char* w : words) {
     SCOPED_TRACE(w);

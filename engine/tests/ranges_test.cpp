@@ -19,7 +19,9 @@ class RangesTest : public ::testing::Test {
     t.FieldDefs.Add("b", ftBlob);
     t.Open();
   }
-  void Add(int n, int m, const std::string& s) { t.AppendRecord({TFieldValue::OfInt(n), TFieldValue::OfInt(m), TFieldValue::OfText(s)}); }
+  void Add(int n, int m, const std::string& s) {
+    t.AppendRecord({TFieldValue::OfInt(n), TFieldValue::OfInt(m), TFieldValue::OfText(s)});
+  }
   std::string Column(const char* field) {
     std::string out;
     for (t.First(); !t.Eof(); t.Next()) out += t.FieldByName(field)->AsString() + " ";
@@ -35,7 +37,12 @@ TEST_F(RangesTest, LocateScansWithOptions) {
   Add(2, 0, "12");
   Add(3, 0, "1234");
   Add(4, 0, "Ivanov");
-  struct Case { const char* field; TVariant value; TLocateOptions options; int recNo; };
+  struct Case {
+    const char* field;
+    TVariant value;
+    TLocateOptions options;
+    int recNo;
+  };
   const Case cases[] = {
       {"s", "12", loPartialKey, 1},
       {"s", "", loPartialKey, 0},
@@ -110,7 +117,8 @@ TEST_F(RangesTest, RangesAreInclusiveAndPartial) {
 TEST_F(RangesTest, ABadRangeListLeavesTheOldOne) {
   for (int n : {1, 2, 3}) Add(n, 0, "r");
   t.SetRangeFieldNames("n");
-  EXPECT_EQ(ErrorText([&] { t.SetRangeFieldNames("b"); }), "tLines: There are calc or BLOB fields in list of key fields");
+  EXPECT_EQ(ErrorText([&] { t.SetRangeFieldNames("b"); }),
+            "tLines: There are calc or BLOB fields in list of key fields");
   EXPECT_EQ(t.RangeFieldNames(), "n");
   t.SetRange("2\t", "2\t");
   EXPECT_EQ(Column("n"), "2 ");
@@ -207,7 +215,12 @@ TEST_F(RangesTest, EveryWayOfWritingABlobStreamIsStored) {
   };
   const Case cases[] = {
       {"Write", [](rtl::TMemoryStream& s) { s.Write("xy", 2); }, "xyc"},
-      {"WriteValue at the end", [](rtl::TMemoryStream& s) { s.SetPosition(3); s.WriteValue<char>('d'); }, "abcd"},
+      {"WriteValue at the end",
+       [](rtl::TMemoryStream& s) {
+         s.SetPosition(3);
+         s.WriteValue<char>('d');
+       },
+       "abcd"},
       {"SetSize shorter", [](rtl::TMemoryStream& s) { s.SetSize(1); }, "a"},
       {"Clear", [](rtl::TMemoryStream& s) { s.Clear(); }, nullptr},
       {"nothing written", [](rtl::TMemoryStream&) {}, "abc"},
@@ -222,11 +235,15 @@ TEST_F(RangesTest, EveryWayOfWritingABlobStreamIsStored) {
       t.FieldByName("b")->SetAsString("abc");
       std::unique_ptr<TDunorBlobStream> stream = t.CreateBlobStream(t.FieldByName("b"), bmReadWrite);
       c.write(*stream);
-      if (freedThroughTheBase) std::unique_ptr<rtl::TMemoryStream>(stream.release()).reset();
-      else stream.reset();
+      if (freedThroughTheBase)
+        std::unique_ptr<rtl::TMemoryStream>(stream.release()).reset();
+      else
+        stream.reset();
       t.Post();
-      if (c.stored) EXPECT_EQ(t.FieldByName("b")->AsString(), c.stored);
-      else EXPECT_TRUE(t.FieldByName("b")->IsNull());
+      if (c.stored)
+        EXPECT_EQ(t.FieldByName("b")->AsString(), c.stored);
+      else
+        EXPECT_TRUE(t.FieldByName("b")->IsNull());
     }
   }
 }

@@ -6,7 +6,9 @@
 #include "test_util.h"
 
 TEST(SapphireTest, KnownAnswers) {
-  struct Case { std::string key, plain, cipherHex; };
+  struct Case {
+    std::string key, plain, cipherHex;
+  };
   const Case cases[] = {
       {"secret", "Hello, table image 0123456789", "4a54e01255c69909051329a1366bedba1326d0e6b2397d4c665a6a4846"},
       {"", "abc", "98c57b"},
@@ -68,7 +70,10 @@ std::vector<uint8_t> ProtectionBlock(const std::string& guid, const std::string&
 TEST(PasswordTest, OnlyTheExactPasswordOpensTheBlock) {
   const std::string guid = "{12345678-9ABC-4DEF-8123-456789ABCDEF}";
   const std::string right = rtl::Utf8ToAnsi("Пароль");
-  struct Case { std::string candidate; bool opens; };
+  struct Case {
+    std::string candidate;
+    bool opens;
+  };
   const Case cases[] = {{right, true}, {rtl::Utf8ToAnsi("пароль"), false}, {"", false}, {"wrong", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(rtl::AnsiToUtf8(c.candidate));

@@ -118,8 +118,11 @@ struct Before {
   int pending;
 
   Before(const fs::path& file, TDunorTable& t)
-      : file(FileText(file)), backup(FileText(fs::path(file).replace_extension(".~d"))),
-        entries(Entries(file.parent_path())), states(States(t)), pending(t.PendingChanges()) {}
+      : file(FileText(file)),
+        backup(FileText(fs::path(file).replace_extension(".~d"))),
+        entries(Entries(file.parent_path())),
+        states(States(t)),
+        pending(t.PendingChanges()) {}
 
   void ExpectKept(const fs::path& path, TDunorTable& t, const std::string& backupNow) const {
     EXPECT_EQ(FileText(path), file);
@@ -177,8 +180,8 @@ TEST_F(SaveFaultTest, InjectedFaultsNameTheFileAndTheReasonAndChangeNothing) {
     const Before before(file, t);
     {
       ScopedFileFault fault(file, c.step, c.err);
-      EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }), "tMenu: " + std::string(c.message) + " \"" +
-                                                             (dir / c.named).string() + "\": " + std::strerror(c.err));
+      EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }),
+                "tMenu: " + std::string(c.message) + " \"" + (dir / c.named).string() + "\": " + std::strerror(c.err));
     }
     // The backup is made just before the link and the rename: only those
     // failing at that very step find it already holding the file as it
@@ -212,8 +215,7 @@ TEST_F(SaveFaultTest, AFullTmpfsAndAReadOnlyMount) {
     const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     const std::string block(4096, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
+    while (::write(fd, block.data(), block.size()) > 0) {}
     ::close(fd);
   }
   TDunorTable t("tMenu");

@@ -107,8 +107,15 @@ TEST_F(SessionTest, SearchTriesOwnThenKnownThenPrompts) {
       {"three wrong entries", "", {}, true, {"a", "b", "c", "Secret"}, 3, kFailed, {"", "a", "b"}, 2},
       {"cancel at the first prompt", "", {}, true, {std::nullopt}, 3, kFailed, {""}, 0},
       {"cancel at the second prompt", "", {}, true, {"a", std::nullopt}, 3, kFailed, {"", "a"}, 1},
-      {"letter case matters for deciphering", "", {"secret", "SECRET"}, true, {"sECRET", "Secret"}, 3, "",
-       {"", "sECRET"}, 1},
+      {"letter case matters for deciphering",
+       "",
+       {"secret", "SECRET"},
+       true,
+       {"sECRET", "Secret"},
+       3,
+       "",
+       {"", "sECRET"},
+       1},
       {"empty entry does not open", "", {}, true, {"", "Secret"}, 3, "", {"", ""}, 1},
       {"no prompt installed", "", {"x"}, false, {}, 3, kFailed, {}, 0},
       {"one try", "", {}, true, {"a", "Secret"}, 1, kFailed, {""}, 0},
@@ -123,8 +130,10 @@ TEST_F(SessionTest, SearchTriesOwnThenKnownThenPrompts) {
     DefaultSession().PasswordRetries = c.retries;
     Prompter prompter;
     prompter.answers = c.answers;
-    if (c.prompt) prompter.Install();
-    else DefaultSession().OnShowMessage = [&](const std::string& text) { prompter.messages.push_back(text); };
+    if (c.prompt)
+      prompter.Install();
+    else
+      DefaultSession().OnShowMessage = [&](const std::string& text) { prompter.messages.push_back(text); };
 
     TDunorTable t("tMenu");
     t.SetTableName(file);
@@ -134,9 +143,8 @@ TEST_F(SessionTest, SearchTriesOwnThenKnownThenPrompts) {
       EXPECT_EQ(t.RecordCount(), 2);
       EXPECT_EQ(t.Password(), "Secret");
       const auto known = DefaultSession().Passwords();
-      EXPECT_TRUE(std::any_of(known.begin(), known.end(), [](const std::string& p) {
-        return rtl::AnsiSameText(rtl::Utf8ToAnsi(p), "Secret");
-      }));
+      EXPECT_TRUE(std::any_of(known.begin(), known.end(),
+                              [](const std::string& p) { return rtl::AnsiSameText(rtl::Utf8ToAnsi(p), "Secret"); }));
     } else {
       EXPECT_EQ(ErrorText([&] { t.Open(); }), c.error);
       EXPECT_FALSE(t.Active());
@@ -486,8 +494,7 @@ TEST_F(DatabaseTest, DriverChangeOrDestructionClosesThreeTables) {
     ASSERT_EQ(db->OpenDatasets().size(), 3u);
     // The last opened closes first.
     std::vector<std::string> closeOrder;
-    for (TDunorTable* t : tables)
-      t->AfterClose = [&closeOrder, t](TDataSet&) { closeOrder.push_back(t->TableName()); };
+    for (TDunorTable* t : tables) t->AfterClose = [&closeOrder, t](TDataSet&) { closeOrder.push_back(t->TableName()); };
 
     switch (c.action) {
       case kSameDriver: db->SetDriverName(vdnDunor); break;

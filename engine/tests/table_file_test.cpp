@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "DunorConst.h"
-#include "table/DunorCursor.h"
 #include "rtl/cp1251.h"
+#include "table/DunorCursor.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -44,9 +44,7 @@ std::vector<uint8_t> Image(int32_t records, int32_t fields, std::string_view sec
 
 class TableFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = ScratchDir("tablefile");
-  }
+  void SetUp() override { dir = ScratchDir("tablefile"); }
   void TearDown() override { fs::remove_all(dir); }
 
   bool Read(TDunorCursor& t, std::vector<uint8_t> bytes) {
@@ -154,7 +152,9 @@ TEST_F(TableFileTest, EmptyTableAndNotes) {
 
 TEST_F(TableFileTest, DescriptorsReadAsTheyShould) {
   TDunorCursor t;
-  std::string section = "XXX.note s\x12XXX.code h\x12Q.my_name i~7~x\x12" "2xyz\x12\x14";
+  std::string section =
+      "XXX.note s\x12XXX.code h\x12Q.my_name i~7~x\x12"
+      "2xyz\x12\x14";
   ASSERT_TRUE(Read(t, Image(0, 4, section))) << err;
   ASSERT_EQ(t.FieldCount(), 4);
   EXPECT_EQ(t.Fields(0)->FieldType, dtString);
@@ -193,9 +193,18 @@ TEST_F(TableFileTest, EveryTypeRoundTrips) {
   int32_t i = INT32_MIN, d = 730120, tm = 1;
   int64_t i64 = (int64_t{1} << 32) + 5;
   double f = -0.1, c = 1e300, dt = 1.5;
-  auto put = [&](const char* n, const void* v, size_t size) { std::memcpy(buf.Data() + t.FieldByName(n)->Offset, v, size); };
-  put("si", &si, 2); put("b", &b, 2); put("i", &i, 4); put("d", &d, 4); put("tm", &tm, 4);
-  put("i64", &i64, 8); put("f", &f, 8); put("c", &c, 8); put("dt", &dt, 8);
+  auto put = [&](const char* n, const void* v, size_t size) {
+    std::memcpy(buf.Data() + t.FieldByName(n)->Offset, v, size);
+  };
+  put("si", &si, 2);
+  put("b", &b, 2);
+  put("i", &i, 4);
+  put("d", &d, 4);
+  put("tm", &tm, 4);
+  put("i64", &i64, 8);
+  put("f", &f, 8);
+  put("c", &c, 8);
+  put("dt", &dt, 8);
   t.SetString(buf.Data(), *t.FieldByName("ss"), std::string(35, 'z'));
   t.SetString(buf.Data(), *t.FieldByName("s"), std::string(8191, 's'));
   t.SetBlob(buf.Data(), *t.FieldByName("o"), std::string("\0\1\2", 3));
@@ -208,7 +217,8 @@ TEST_F(TableFileTest, EveryTypeRoundTrips) {
   ASSERT_TRUE(Read(back, bytes)) << err;
   ASSERT_EQ(back.RecordCount(), 2);
   EXPECT_EQ(back.RecordSize(), t.RecordSize());
-  EXPECT_EQ(std::memcmp(back.Records(1)->Values, t.Records(1)->Values, static_cast<size_t>(t.FieldByName("s")->Offset)), 0);
+  EXPECT_EQ(std::memcmp(back.Records(1)->Values, t.Records(1)->Values, static_cast<size_t>(t.FieldByName("s")->Offset)),
+            0);
   EXPECT_EQ(back.GetString(back.Records(1)->Values, *back.FieldByName("s")).size(), 8191u);
   EXPECT_EQ(back.GetBlob(back.Records(1)->Values, *back.FieldByName("o")), std::string("\0\1\2", 3));
   EXPECT_EQ(back.GetBlob(back.Records(1)->Values, *back.FieldByName("g")).size(), 70000u);
@@ -223,7 +233,8 @@ TEST_F(TableFileTest, ReaderMessages) {
   auto wrongCode = example;
   wrongCode[40] = 5;
   auto longString = example;
-  longString[46] = 0x00; longString[47] = 0x20;  // 8192
+  longString[46] = 0x00;
+  longString[47] = 0x20;  // 8192
   auto twoDeclared = example;
   twoDeclared[5] = 2;
   auto kind = example;
@@ -231,7 +242,11 @@ TEST_F(TableFileTest, ReaderMessages) {
   std::string errorImage = std::string("\0\0\0\0E", 5) + "Table is busy" + std::string("\0junk", 5);
   const std::string kindE("\0\0\0\0E", 5);
   auto cyrillicName = Image(1, 1, rtl::Utf8ToAnsi("XXX.цена i\x12\x14"), "\x05");
-  struct Case { const char* name; std::vector<uint8_t> bytes; std::string message; };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string message;
+  };
   const Case cases[] = {
       {"cut in the last value", cut, DunorConst::SUnexpectedEnd},
       {"length code too big", wrongCode, DunorConst::WrongFieldLength("id", 5, 1)},
@@ -254,7 +269,10 @@ TEST_F(TableFileTest, ReaderMessages) {
       {"blank at the end", Image(0, 1, "XXX.s \x12\x14"), DunorConst::SBufferCorruption},
       {"type below '0'", Image(0, 1, "XXX.s #\x12\x14"), DunorConst::SBufferCorruption},
       {"'~' before the type letter", Image(0, 1, "XXX.a~b i\x12\x14"), DunorConst::SBufferCorruption},
-      {"smallstr code equal to its slot", Image(1, 1, "XXX.s 2\x12\x14", "\x03" "abc"),
+      {"smallstr code equal to its slot",
+       Image(1, 1, "XXX.s 2\x12\x14",
+             "\x03"
+             "abc"),
        DunorConst::WrongFieldLength("s", 3, 1)},
       {"blob length negative", Image(1, 1, "XXX.o o\x12\x14", std::string("\x04\xff\xff\xff\xff", 5)),
        DunorConst::WrongBlobLength("o", -1, 1)},
@@ -262,7 +280,8 @@ TEST_F(TableFileTest, ReaderMessages) {
       {"no fields, two billion records", Image(2000000000, 0, ""), DunorConst::SBufferCorruption},
       {"a field declared, none described, one record", Image(1, 1, "", std::string(1, '\0')),
        DunorConst::SBufferCorruption},
-      {"negative notes length", Image(0, 1, "XXX.id i\x12\x14", std::string("*\xff\xff", 3)), DunorConst::SStreamReadError},
+      {"negative notes length", Image(0, 1, "XXX.id i\x12\x14", std::string("*\xff\xff", 3)),
+       DunorConst::SStreamReadError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,11 +322,21 @@ TEST_F(TableFileTest, PartialOpenKeepsWhatItReadAndTheFirstError) {
 
 TEST_F(TableFileTest, AHeaderCutShortFailsAlsoWithPartialOpen) {
   const auto section = Image(0, 1, "XXX.id i\x12\x14");
-  struct Case { const char* name; std::vector<uint8_t> bytes; };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
   const Case cases[] = {
-      {"negative record count, cut after the field count", FromHex("00000000" "53" "ffffffff" "01000000")},
-      {"negative field count, cut after it", FromHex("00000000" "53" "00000000" "ffffffff")},
-      {"cut after the kind", FromHex("00000000" "53")},
+      {"negative record count, cut after the field count", FromHex("00000000"
+                                                                   "53"
+                                                                   "ffffffff"
+                                                                   "01000000")},
+      {"negative field count, cut after it", FromHex("00000000"
+                                                     "53"
+                                                     "00000000"
+                                                     "ffffffff")},
+      {"cut after the kind", FromHex("00000000"
+                                     "53")},
       {"cut inside the section", std::vector<uint8_t>(section.begin(), section.end() - 3)},
   };
   for (const Case& c : cases) {
@@ -328,10 +357,12 @@ TEST_F(TableFileTest, AHeaderCutShortFailsAlsoWithPartialOpen) {
 // writing that again gives the same bytes.
 TEST_F(TableFileTest, WhatTheReaderAcceptsIsWrittenBackUnchanged) {
   const std::string letters42(42, 'q');
-  struct Case { const char* name; std::vector<uint8_t> bytes; };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
   const Case cases[] = {
-      {"short string of size 71, whose letter is the annotation mark",
-       Image(0, 1, "XXX.a ~~~x\x12\x14")},
+      {"short string of size 71, whose letter is the annotation mark", Image(0, 1, "XXX.a ~~~x\x12\x14")},
       {"the same with a default and no extra", Image(0, 1, "XXX.a ~~d~\x12\x14")},
       {"the same without annotations", Image(0, 1, "XXX.a ~\x12\x14")},
       {"first length code 42 after an empty notes block",
@@ -339,7 +370,9 @@ TEST_F(TableFileTest, WhatTheReaderAcceptsIsWrittenBackUnchanged) {
       {"first length code 42 after notes", Image(1, 1, "XXX.a h\x12\x14", std::string("*\1\0n", 4) + "*" + letters42)},
       {"short string sizes from letters above Z", Image(0, 3, "XXX.a [\x12XXX.b h\x12XXX.c \xff\x12\x14")},
       {"an extra text holding '~' and byte 20", Image(0, 1, "XXX.a i~d~x~y\x14z\x12\x14")},
-      {"a name holding byte 20", Image(0, 1, "XXX.a\x14" "b i\x12\x14")},
+      {"a name holding byte 20", Image(0, 1,
+                                       "XXX.a\x14"
+                                       "b i\x12\x14")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -437,7 +470,11 @@ TEST_F(TableFileTest, ProgressIsReportedOncePerChange) {
 TEST_F(TableFileTest, SaveProgressCountsOnlyWrittenRecords) {
   // Four entries; the marked ones are gone (deleted, or removed for good)
   // and report nothing.
-  struct Case { const char* name; std::vector<int> deleted, removed; std::vector<int> seen; };
+  struct Case {
+    const char* name;
+    std::vector<int> deleted, removed;
+    std::vector<int> seen;
+  };
   const Case cases[] = {
       {"all written", {}, {}, {25, 50, 75, 100}},
       {"second deleted", {1}, {}, {25, 75, 100}},
@@ -464,14 +501,20 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
   const fs::path file = dir / "T.d";
   const std::string name = file.string();
   const char* kFile = name.c_str();
-  struct Case { const char* name; std::function<void(TDunorCursor&)> spoil; std::string message; };
+  struct Case {
+    const char* name;
+    std::function<void(TDunorCursor&)> spoil;
+    std::string message;
+  };
   const Case cases[] = {
-      {"string over 8191", [](TDunorCursor& t) {
+      {"string over 8191",
+       [](TDunorCursor& t) {
          RecordBuffer b = t.AllocRecordBuffer();
          t.SetString(b.Data(), *t.Fields(1), std::string(8192, 'x'));
          std::string e;
          t.PostRecord(b.Data(), t.Records(0), e);
-       }, DunorConst::StringTooLong(kFile, "name", 1, 8192)},
+       },
+       DunorConst::StringTooLong(kFile, "name", 1, 8192)},
       {"tilde in a name", [](TDunorCursor& t) { t.Fields(0)->FieldName = "a~b"; },
        DunorConst::BadFieldText(kFile, "a~b")},
       {"separator in a default", [](TDunorCursor& t) { t.Fields(0)->DefaultValue = "\x12"; },
@@ -484,8 +527,7 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
        DunorConst::BadFieldText(kFile, "id")},
       {"separator in an extra text", [](TDunorCursor& t) { t.Fields(0)->Extra = "a\x12"; },
        DunorConst::BadFieldText(kFile, "id")},
-      {"notes too long", [](TDunorCursor& t) { t.Notes.assign(32768, 'n'); },
-       DunorConst::NotesTooLong(32768)},
+      {"notes too long", [](TDunorCursor& t) { t.Notes.assign(32768, 'n'); }, DunorConst::NotesTooLong(32768)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -507,8 +549,11 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
 TEST_F(TableFileTest, ShortStringSizesWithoutALetterOfTheirOwnAreRefused) {
   // Sizes above 35 take the characters after "Z"; where that character is
   // another type's letter, or past the last byte, no letter is left.
-  struct Case { int size; bool writable; };
-  const Case cases[] = {{35, true}, {36, true}, {41, true}, {42, false}, {49, true},
+  struct Case {
+    int size;
+    bool writable;
+  };
+  const Case cases[] = {{35, true},  {36, true}, {41, true},  {42, false}, {49, true},
                         {50, false}, {71, true}, {200, true}, {201, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);

@@ -11,7 +11,10 @@ namespace {
 
 constexpr std::string_view kSection = "XXX.id i\x12XXX.name s40\x12\x14";
 // One record: id 7, name "Tea".
-constexpr std::string_view kTea = "0404" "07000000" "03000000546561";
+constexpr std::string_view kTea =
+    "0404"
+    "07000000"
+    "03000000546561";
 
 std::string Image(char kind, int32_t records, int32_t fields, std::string_view section, std::string_view bodyHex) {
   rtl::TMemoryStream s;
@@ -43,18 +46,42 @@ TEST(TableScanTest, OnlyTheWritersOwnFormCounts) {
       {"null values", 'S', 2, 2, kSection, "0000" + tea, true},
       {"no records", 'S', 0, 2, kSection, "", true},
       {"bytes after the last record", 'S', 1, 2, kSection, tea + "ff00", true},
-      {"a number shorter than its slot", 'S', 1, 2, kSection, "0104" "07" "03000000546561", false},
-      {"a zero written as a value", 'S', 1, 2, kSection, "0404" "00000000" "03000000546561", false},
-      {"an empty text written as a value", 'S', 1, 2, kSection, "0404" "07000000" "00000000", false},
-      {"a zero byte inside a text", 'S', 1, 2, kSection, "0404" "07000000" "03000000540061", false},
-      {"a record cut short", 'S', 1, 2, kSection, "0404" "07000000" "030000005465", false},
+      {"a number shorter than its slot", 'S', 1, 2, kSection,
+       "0104"
+       "07"
+       "03000000546561",
+       false},
+      {"a zero written as a value", 'S', 1, 2, kSection,
+       "0404"
+       "00000000"
+       "03000000546561",
+       false},
+      {"an empty text written as a value", 'S', 1, 2, kSection,
+       "0404"
+       "07000000"
+       "00000000",
+       false},
+      {"a zero byte inside a text", 'S', 1, 2, kSection,
+       "0404"
+       "07000000"
+       "03000000540061",
+       false},
+      {"a record cut short", 'S', 1, 2, kSection,
+       "0404"
+       "07000000"
+       "030000005465",
+       false},
       {"fewer records than the count", 'S', 2, 2, kSection, tea, false},
       {"notes", 'S', 1, 2, kSection, "2a0300616263" + tea, false},
       {"a protected image", 'P', 1, 2, kSection, tea, false},
       {"an error image", 'E', 1, 2, kSection, tea, false},
       {"a descriptor without its qualifier", 'S', 1, 2, "id i\x12XXX.name s40\x12\x14", tea, false},
       {"a text size the writer spells out", 'S', 1, 2, "XXX.id i\x12XXX.name s\x12\x14", tea, false},
-      {"more fields declared than described", 'S', 1, 3, kSection, "040400" "07000000" "03000000546561", false},
+      {"more fields declared than described", 'S', 1, 3, kSection,
+       "040400"
+       "07000000"
+       "03000000546561",
+       false},
       {"an automatic number", 'S', 1, 2, "XXX.id a\x12XXX.name s40\x12\x14", tea, false},
   };
   for (const auto& c : cases) {
@@ -95,9 +122,12 @@ TEST(TableScanTest, WhatTheWriterWritesIsInItsForm) {
     for (int k = 0; k < t.FieldCount(); ++k) {
       const TDunorField& f = *t.Fields(k);
       if ((r + k) % 3 == 0) continue;  // some nulls
-      if (f.FieldType == dtSmallStr || f.FieldType == dtString) t.SetString(buf.Data(), f, std::string(1 + r % 7, 'x'));
-      else if (f.FieldType == dtMemo) t.SetBlob(buf.Data(), f, std::string(r + 1, '\0'));
-      else std::memset(buf.Data() + f.Offset, r + 1, f.DataSize);
+      if (f.FieldType == dtSmallStr || f.FieldType == dtString)
+        t.SetString(buf.Data(), f, std::string(1 + r % 7, 'x'));
+      else if (f.FieldType == dtMemo)
+        t.SetBlob(buf.Data(), f, std::string(r + 1, '\0'));
+      else
+        std::memset(buf.Data() + f.Offset, r + 1, f.DataSize);
     }
     std::string err;
     ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err)) << err;

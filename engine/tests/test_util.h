@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "table/DunorCursor.h"
-#include "db/DataSet.h"
 #include <functional>
+#include "db/DataSet.h"
+#include "table/DunorCursor.h"
 
 inline std::string ToHex(const uint8_t* p, size_t n) {
   static const char kHex[] = "0123456789abcdef";

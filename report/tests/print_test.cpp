@@ -129,7 +129,8 @@ void PrintTest::badPageListsAreRefused_data() {
   for (const char* bad : {"0", "a", "1,,2", "3-1", "1-2-3", "-1"})
     QTest::newRow(bad) << bad
                        << QString("Неверный список страниц «%1» (ожидается, например, «1» или «1,3-5»)").arg(bad);
-  QTest::newRow("no such page") << "7" << "В отчёте нет страниц «7» (всего страниц: 5)";
+  QTest::newRow("no such page") << "7"
+                                << "В отчёте нет страниц «7» (всего страниц: 5)";
 }
 
 void PrintTest::badPageListsAreRefused() {

@@ -36,7 +36,8 @@ std::string LinesTemplate() {
     {"type": "masterData", "dataSet": "frZal", "height": 4, "objects": [)" +
                       Memo(0, 0, 40, "[frZal.\\\"bname\\\"]") + "," +
                       Memo(40, 0, 10, "[frZal.kol]", R"("align": "right")") + R"(]},
-    {"type": "summary", "height": 4, "objects": [)" + Memo(0, 0, 60, "Конец") + "]}");
+    {"type": "summary", "height": 4, "objects": [)" +
+                      Memo(0, 0, 60, "Конец") + "]}");
 }
 
 }  // namespace
@@ -49,14 +50,13 @@ void RenderTest::dataBandRendersEveryRowInOrder() {
   rep.AddDataSet(ds);
   rep.LoadFromText(LinesTemplate(), "lines.frf");
   rep.PrepareReport();
-  QCOMPARE(U(rep.ExportToText()),
-           QString("Заказ\n"
-                   "Блюдо 1                10\n"
-                   "Блюдо 2                20\n"
-                   "Блюдо 3                30\n"
-                   "Блюдо 4                40\n"
-                   "Блюдо 5                50\n"
-                   "Конец\n"));
+  QCOMPARE(U(rep.ExportToText()), QString("Заказ\n"
+                                          "Блюдо 1                10\n"
+                                          "Блюдо 2                20\n"
+                                          "Блюдо 3                30\n"
+                                          "Блюдо 4                40\n"
+                                          "Блюдо 5                50\n"
+                                          "Конец\n"));
   QVERIFY(rows.Eof());
 }
 
@@ -64,10 +64,9 @@ void RenderTest::textIsPlacedInColumnsByPositionAndAlignment() {
   // 2 mm per character: left 10 mm is column 5; a right-aligned 20 mm box at
   // 40 mm ends at column 30; a centred 20 mm box at 60 mm centres in 30..40.
   TfrReport rep;
-  rep.LoadFromText(RollTemplate(R"({"type": "title", "height": 5, "objects": [)" + Memo(10, 0, 20, "ab") +
-                                "," + Memo(40, 0, 20, "cd", R"("align": "right")") + "," +
-                                Memo(60, 0, 20, "ef", R"("align": "center")") + "," + Memo(0, 0, 4, "x") +
-                                "]}"),
+  rep.LoadFromText(RollTemplate(R"({"type": "title", "height": 5, "objects": [)" + Memo(10, 0, 20, "ab") + "," +
+                                Memo(40, 0, 20, "cd", R"("align": "right")") + "," +
+                                Memo(60, 0, 20, "ef", R"("align": "center")") + "," + Memo(0, 0, 4, "x") + "]}"),
                    "cols.frf");
   rep.PrepareReport();
   QCOMPARE(U(rep.ExportToText()), QString("x    ab                     cd    ef\n"));
@@ -79,10 +78,10 @@ void RenderTest::expressionFormsEvaluate() {
   TfrDBDataSet ds("d", &rows);
   TfrReport rep;
   rep.AddDataSet(ds);
-  rep.LoadFromText(RollTemplate(R"({"type": "masterData", "dataSet": "d", "height": 4, "objects": [)" +
-                                Memo(0, 0, 80, "[[[LINE#]] [d.name]/[d.\\\"NAME\\\"]/[ d . Цена ]/[\\\"[x]\\\"]/[page#]") +
-                                "]}"),
-                   "expr.frf");
+  rep.LoadFromText(
+      RollTemplate(R"({"type": "masterData", "dataSet": "d", "height": 4, "objects": [)" +
+                   Memo(0, 0, 80, "[[[LINE#]] [d.name]/[d.\\\"NAME\\\"]/[ d . Цена ]/[\\\"[x]\\\"]/[page#]") + "]}"),
+      "expr.frf");
   rep.PrepareReport();
   QCOMPARE(U(rep.ExportToText()), QString("[1] чай/чай/30/[x]/1\n"));
 }
@@ -145,9 +144,12 @@ void RenderTest::longPageBreaksAndRepeatsHeaderAndFooter() {
   // 22 mm of 4 mm rows, so five rows a page.
   std::string t = R"({"format": "garc-report", "version": 1, "pages": [{"width": 80, "height": 40,
     "margins": {"left": 5, "top": 5, "right": 5, "bottom": 5}, "bands": [
-    {"type": "pageHeader", "height": 4, "objects": [)" + Memo(0, 0, 60, "Шапка") + R"(]},
-    {"type": "masterData", "dataSet": "d", "height": 4, "objects": [)" + Memo(0, 0, 60, "[d.n]") + R"(]},
-    {"type": "pageFooter", "height": 4, "objects": [)" + Memo(0, 0, 60, "стр. [PAGE#]") + "]}]}]}";
+    {"type": "pageHeader", "height": 4, "objects": [)" +
+                  Memo(0, 0, 60, "Шапка") + R"(]},
+    {"type": "masterData", "dataSet": "d", "height": 4, "objects": [)" +
+                  Memo(0, 0, 60, "[d.n]") + R"(]},
+    {"type": "pageFooter", "height": 4, "objects": [)" +
+                  Memo(0, 0, 60, "стр. [PAGE#]") + "]}]}]}";
   report::MemoryRowSource rows({"n"});
   for (int i = 1; i <= 12; ++i) rows.AddRow({std::to_string(i)});
   TfrDBDataSet ds("d", &rows);

@@ -156,8 +156,10 @@ void TemplateTest::brokenTemplateNamesThePlaceAtFault_data() {
   auto band = [](const std::string& objects) {
     return U(RollTemplate(R"({"type": "title", "height": 5, "objects": [)" + objects + "]}"));
   };
-  QTest::newRow("not json") << "{\"format\": " << "это не JSON (unterminated object, байт 11)";
-  QTest::newRow("array") << "[]" << "ожидается объект JSON в фигурных скобках";
+  QTest::newRow("not json") << "{\"format\": "
+                            << "это не JSON (unterminated object, байт 11)";
+  QTest::newRow("array") << "[]"
+                         << "ожидается объект JSON в фигурных скобках";
   QTest::newRow("no tag") << R"({"version": 1, "pages": []})"
                           << "нет отметки формата \"format\": \"garc-report\"";
   QTest::newRow("version") << R"({"format": "garc-report", "version": 2, "pages": []})"
@@ -168,8 +170,7 @@ void TemplateTest::brokenTemplateNamesThePlaceAtFault_data() {
                                << "страница 1, полоса 1: неизвестный ключ «colour»";
   QTest::newRow("band type") << U(RollTemplate(R"({"type": "detail", "height": 5})"))
                              << "страница 1, полоса 1: недопустимое значение «type»: «detail»";
-  QTest::newRow("band height") << U(RollTemplate(R"({"type": "title"})"))
-                               << "страница 1, полоса 1: не задано «height»";
+  QTest::newRow("band height") << U(RollTemplate(R"({"type": "title"})")) << "страница 1, полоса 1: не задано «height»";
   QTest::newRow("data band without set") << U(RollTemplate(R"({"type": "masterData", "height": 5})"))
                                          << "страница 1, полоса 1: у полосы данных не задан набор данных (\"dataSet\")";
   QTest::newRow("negative left") << band(R"({"left": -1, "width": 5, "height": 4})")
@@ -190,10 +191,9 @@ void TemplateTest::brokenTemplateNamesThePlaceAtFault_data() {
   QTest::newRow("duplicate name")
       << band(R"({"name": "date", "width": 5, "height": 4}, {"name": "DATE", "width": 5, "height": 4})")
       << "страница 1: имя объекта «DATE» встречается на странице дважды";
-  QTest::newRow("no room")
-      << R"({"format": "garc-report", "version": 1, "pages": [{"width": 80, "height": 50,
+  QTest::newRow("no room") << R"({"format": "garc-report", "version": 1, "pages": [{"width": 80, "height": 50,
             "bands": [{"type": "pageHeader", "height": 30}]}]})"
-      << "страница 1: поля и постоянные полосы не оставляют места на странице";
+                           << "страница 1: поля и постоянные полосы не оставляют места на странице";
 }
 
 void TemplateTest::brokenTemplateNamesThePlaceAtFault() {

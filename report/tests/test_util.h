@@ -23,8 +23,7 @@ inline std::string RollTemplate(const std::string& bands) {
 }
 
 // A text object JSON at (left, top) of a band.
-inline std::string Memo(double left, double top, double width, const std::string& text,
-                        const std::string& extra = "") {
+inline std::string Memo(double left, double top, double width, const std::string& text, const std::string& extra = "") {
   return "{\"left\": " + std::to_string(left) + ", \"top\": " + std::to_string(top) +
          ", \"width\": " + std::to_string(width) + ", \"height\": 4, \"text\": \"" + text + "\"" +
          (extra.empty() ? "" : ", " + extra) + "}";

@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "DunorConst.h"
-#include "table/DunorCursor.h"
-#include "order/DunorOrder.h"
 #include "DunorTbl.h"
+#include "order/DunorOrder.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
 #include "schema.h"
+#include "table/DunorCursor.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ std::string Base64(std::string_view bytes) {
   std::string o;
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 | static_cast<uint8_t>(bytes[i + 2]);
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 |
+                 static_cast<uint8_t>(bytes[i + 2]);
     for (int k = 18; k >= 0; k -= 6) o += kAlphabet[(v >> k) & 63];
   }
   if (size_t rest = bytes.size() - i; rest > 0) {
@@ -135,29 +136,42 @@ std::string Base64(std::string_view bytes) {
   return o;
 }
 
-template <typename T> T Slot(const uint8_t* values, const TDunorField& f) {
+template <typename T>
+T Slot(const uint8_t* values, const TDunorField& f) {
   T v;
   std::memcpy(&v, values + f.Offset, sizeof v);
   return v;
 }
 
-std::string NumberOrNull(double v) {
-  return std::isfinite(v) ? rtl::ShortestDouble(v) : std::string("null");
-}
+std::string NumberOrNull(double v) { return std::isfinite(v) ? rtl::ShortestDouble(v) : std::string("null"); }
 
 std::string ValueJson(const TDunorCursor& t, const uint8_t* values, const TDunorField& f) {
   switch (f.FieldType) {
     case dtSmallInt: return std::to_string(Slot<int16_t>(values, f));
-    case dtInteger: case dtAutoInc: return std::to_string(Slot<int32_t>(values, f));
+    case dtInteger:
+    case dtAutoInc: return std::to_string(Slot<int32_t>(values, f));
     case dtInt64: return std::to_string(Slot<int64_t>(values, f));
     case dtBoolean: return Slot<int16_t>(values, f) ? "true" : "false";
-    case dtDouble: case dtCurrency: return NumberOrNull(Slot<double>(values, f));
-    case dtDate: { auto d = Slot<int32_t>(values, f); return d ? Json(rtl::DateToIso(d)) : "null"; }
-    case dtTime: { auto ms = Slot<int32_t>(values, f); return ms ? Json(rtl::TimeToIso(ms)) : "null"; }
-    case dtDateTime: { auto dt = Slot<double>(values, f); return dt != 0.0 ? Json(rtl::DateTimeToIso(dt)) : "null"; }
-    case dtSmallStr: case dtString: return Json(rtl::AnsiToUtf8(t.GetString(values, f)));
-    case dtBLOB: case dtMemo: case dtFmtMemo: case dtGraphic:
-      return t.IsNullRef(values, f) ? "null" : Json(Base64(t.GetBlob(values, f)));
+    case dtDouble:
+    case dtCurrency: return NumberOrNull(Slot<double>(values, f));
+    case dtDate: {
+      auto d = Slot<int32_t>(values, f);
+      return d ? Json(rtl::DateToIso(d)) : "null";
+    }
+    case dtTime: {
+      auto ms = Slot<int32_t>(values, f);
+      return ms ? Json(rtl::TimeToIso(ms)) : "null";
+    }
+    case dtDateTime: {
+      auto dt = Slot<double>(values, f);
+      return dt != 0.0 ? Json(rtl::DateTimeToIso(dt)) : "null";
+    }
+    case dtSmallStr:
+    case dtString: return Json(rtl::AnsiToUtf8(t.GetString(values, f)));
+    case dtBLOB:
+    case dtMemo:
+    case dtFmtMemo:
+    case dtGraphic: return t.IsNullRef(values, f) ? "null" : Json(Base64(t.GetBlob(values, f)));
     default: return "null";
   }
 }
@@ -172,7 +186,8 @@ TKeyFieldList SortKeys(const TDunorCursor& t, const std::string& utf8Names) {
     const TDunorField* f = t.FieldByName(name);
     if (!f) throw UsageError{"no field \"" + rtl::AnsiToUtf8(name) + "\" to sort by"};
     if (IsBlobType(f->FieldType))
-      throw UsageError{"field \"" + rtl::AnsiToUtf8(name) + "\" is a " + DunorTypeNames[f->FieldType] + " field and cannot be sorted by"};
+      throw UsageError{"field \"" + rtl::AnsiToUtf8(name) + "\" is a " + DunorTypeNames[f->FieldType] +
+                       " field and cannot be sorted by"};
   }
   TKeyFieldList list;
   BuildFieldList(t, list, names);
@@ -187,7 +202,8 @@ int WriteDump(const TDunorCursor& t, const std::vector<TDunorRecord*>& order, st
     if (i) head += ',';
     head += "{\"name\":" + Json(rtl::AnsiToUtf8(f.FieldName)) + ",\"type\":" + Json(DunorTypeNames[f.FieldType]) +
             ",\"size\":" + std::to_string(f.Size) + ",\"qualifier\":" + Json(rtl::AnsiToUtf8(f.Qualifier)) +
-            ",\"default\":" + Json(rtl::AnsiToUtf8(f.DefaultValue)) + ",\"extra\":" + Json(rtl::AnsiToUtf8(f.Extra)) + "}";
+            ",\"default\":" + Json(rtl::AnsiToUtf8(f.DefaultValue)) + ",\"extra\":" + Json(rtl::AnsiToUtf8(f.Extra)) +
+            "}";
   }
   head += "],\"notes\":" + Json(rtl::AnsiToUtf8(t.Notes)) + ",\"records\":" + std::to_string(order.size()) + "}\n";
   out << head;
@@ -341,7 +357,8 @@ int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return args.empty() ? 2 : 0;
     }
     const std::string& cmd = args[0];
-    if (cmd == "dump") return Dump(Parse(args, 1, {"--password", "--sort", "--filter"}, {"--nocase", "--desc"}), out, err);
+    if (cmd == "dump")
+      return Dump(Parse(args, 1, {"--password", "--sort", "--filter"}, {"--nocase", "--desc"}), out, err);
     if (cmd == "check") return Check(Parse(args, 1, {"--password"}), out, err);
     if (cmd == "copy") return Copy(Parse(args, 1, {"--password", "--new-password"}), out, err);
     if (cmd == "create") return Create(Parse(args, 1, {}), out, err);

@@ -49,8 +49,7 @@ class DialogServiceTest : public QObject {
 
     const std::vector<ShownDialog>& shown = rec.Shown();
     QCOMPARE(shown.size(), size_t{4});
-    const DialogKind kinds[] = {DialogKind::Message, DialogKind::Confirm, DialogKind::Error,
-                                DialogKind::Password};
+    const DialogKind kinds[] = {DialogKind::Message, DialogKind::Confirm, DialogKind::Error, DialogKind::Password};
     const char* texts[] = {"Готово", "Удалить строку ?", "tZal: Field 'x' not found", "старый"};
     for (size_t i = 0; i < shown.size(); ++i) {
       QCOMPARE(shown[i].kind, kinds[i]);

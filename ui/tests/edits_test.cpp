@@ -62,18 +62,11 @@ class EditsTest : public QObject {
       const char* display;
     };
     const Case cases[] = {
-        {"2+3*4=", "20"},
-        {"7/2=", "3,5"},
-        {"1,25*4=", "5"},
-        {"0,1+0,2=", "0,3"},
-        {"5*=", "25"},
-        {"9-+4=", "13"},   // the second operator replaces the first
-        {"1/0=", "Ошибка"},
-        {"1/0=3", "3"},    // a digit after an error starts afresh
-        {"12C7", "7"},
-        {"3,,5", "3,5"},   // one separator only
-        {",5", "0,5"},
-        {"6*", "6"},
+        {"2+3*4=", "20"},    {"7/2=", "3,5"}, {"1,25*4=", "5"},
+        {"0,1+0,2=", "0,3"}, {"5*=", "25"},   {"9-+4=", "13"},  // the second operator replaces the first
+        {"1/0=", "Ошибка"},  {"1/0=3", "3"},                    // a digit after an error starts afresh
+        {"12C7", "7"},       {"3,,5", "3,5"},                   // one separator only
+        {",5", "0,5"},       {"6*", "6"},
     };
     for (const Case& c : cases) {
       Calculator calc;
@@ -121,12 +114,9 @@ class EditsTest : public QObject {
       double value;
     };
     const Case cases[] = {
-        {',', "3.25", "3,25", 3.25},
-        {',', "3,25", "3,25", 3.25},
-        {'.', "3,25", "3.25", 3.25},
-        {',', "-1,5e2", "-1,5e2", -150},
-        {',', "1a2b", "12", 12},       // letters are refused
-        {',', "1,2,3", "1,23", 1.23},  // a second separator is refused
+        {',', "3.25", "3,25", 3.25},     {',', "3,25", "3,25", 3.25}, {'.', "3,25", "3.25", 3.25},
+        {',', "-1,5e2", "-1,5e2", -150}, {',', "1a2b", "12", 12},  // letters are refused
+        {',', "1,2,3", "1,23", 1.23},                              // a second separator is refused
     };
     for (const Case& c : cases) {
       rtl::FormatSettings s = rtl::RussianFormatSettings();

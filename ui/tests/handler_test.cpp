@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "db/DataSet.h"
 #include "dialog_service.h"
 #include "garc_application.h"
-#include "db/DataSet.h"
 #include "handler.h"
 #include "recording_dialogs.h"
 

@@ -15,9 +15,7 @@
 namespace {
 
 QLineEdit* Edit(QWidget* d) { return d->findChild<QLineEdit*>(QStringLiteral("passwordEdit")); }
-QPushButton* Button(QWidget* d, const char* name) {
-  return d->findChild<QPushButton*>(QString::fromLatin1(name));
-}
+QPushButton* Button(QWidget* d, const char* name) { return d->findChild<QPushButton*>(QString::fromLatin1(name)); }
 
 // Types text that QTest::keyClicks cannot spell (Cyrillic), one key event
 // per character as a keyboard layout would send them.
@@ -128,8 +126,7 @@ class PasswordDialogTest : public QObject {
       d.show();
       QVERIFY(QTest::qWaitForWindowExposed(&d));
       const QPoint delta = d.geometry().center() - area.center();
-      QVERIFY2(delta.manhattanLength() <= 1,
-               qPrintable(QStringLiteral("off by %1,%2").arg(delta.x()).arg(delta.y())));
+      QVERIFY2(delta.manhattanLength() <= 1, qPrintable(QStringLiteral("off by %1,%2").arg(delta.x()).arg(delta.y())));
     }
   }
 
@@ -141,8 +138,7 @@ class PasswordDialogTest : public QObject {
     };
     const Case cases[] = {
         {"Enter", [](PasswordDialog* d) { QTest::keyClick(Edit(d), Qt::Key_Return); }, QDialog::Accepted},
-        {"OK", [](PasswordDialog* d) { QTest::mouseClick(Button(d, "okButton"), Qt::LeftButton); },
-         QDialog::Accepted},
+        {"OK", [](PasswordDialog* d) { QTest::mouseClick(Button(d, "okButton"), Qt::LeftButton); }, QDialog::Accepted},
         {"Esc", [](PasswordDialog* d) { QTest::keyClick(Edit(d), Qt::Key_Escape); }, QDialog::Rejected},
         {"Cancel", [](PasswordDialog* d) { QTest::mouseClick(Button(d, "cancelButton"), Qt::LeftButton); },
          QDialog::Rejected},

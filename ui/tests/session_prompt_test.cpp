@@ -1,8 +1,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "component/DunorSession.h"
 #include "DunorTbl.h"
+#include "component/DunorSession.h"
 #include "recording_dialogs.h"
 #include "session_prompt.h"
 

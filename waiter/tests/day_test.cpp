@@ -7,9 +7,9 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include "program_under_test.h"
 #include "keyboard.h"
 #include "modal_script.h"
+#include "program_under_test.h"
 #include "recording_dialogs.h"
 #include "rtl/format_settings.h"
 #include "uCodeGarc.h"
@@ -42,8 +42,7 @@ QStringList ColumnTexts(TDBGrid* grid, int column) {
 // The newest printout in print/ and the number of pages it holds.
 int NewestPdfPages(const QString& templateBase) {
   QDir dir("print");
-  const QStringList files =
-      dir.entryList({templateBase + "-*.pdf"}, QDir::Files, QDir::Time);
+  const QStringList files = dir.entryList({templateBase + "-*.pdf"}, QDir::Files, QDir::Time);
   if (files.isEmpty()) return 0;
   QFile f(dir.filePath(files.first()));
   if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -80,9 +79,7 @@ class DayTest : public QObject {
     run_->window->fRep.SetPrintDestination(report::PrintDestination::PdfFile);
     run_->window->show();
   }
-  void cleanup() {
-    run_.reset();
-  }
+  void cleanup() { run_.reset(); }
 
   void aWholeDay() {
     TfMain& m = *run_->window;
@@ -152,8 +149,7 @@ class DayTest : public QObject {
     m.N2->trigger();
     QCOMPARE(run_->dialogs.Texts(DialogKind::Confirm), QStringList{"Закрыть смену ?"});
     const QString report = Q(m.fRep.ExportToText());
-    for (const char* text : {"Борщ", "Сырники", "Морс", "610", "530", "Анна"})
-      QVERIFY2(report.contains(text), text);
+    for (const char* text : {"Борщ", "Сырники", "Морс", "610", "530", "Анна"}) QVERIFY2(report.contains(text), text);
     QCOMPARE(m.rTab.RecordCount(), 3);
     const QStringList shift = {"12 Борщ 2 360 КУХНЯ Анна", "12 Морс клюквенный 1 80 БАР Анна",
                                "12 Сырники 1 170 КУХНЯ Анна"};
@@ -329,9 +325,9 @@ class DayTest : public QObject {
     TfStolDetal table(m);
     TfZakazDetal entry(m, &table);
     TfCodeGarc prompt(&m);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             table.sAdd, table.sDel, table.RxDBGrid1, table.BitBtn1, table.BitBtn2, table.BitBtn3, entry.efName,
-             entry.RxDBGrid1, entry.eKol, entry.BitBtn1, entry.BitBtn2, prompt.eCode})
+    for (QWidget* w : std::initializer_list<QWidget*>{table.sAdd, table.sDel, table.RxDBGrid1, table.BitBtn1,
+                                                      table.BitBtn2, table.BitBtn3, entry.efName, entry.RxDBGrid1,
+                                                      entry.eKol, entry.BitBtn1, entry.BitBtn2, prompt.eCode})
       QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
     QCOMPARE(table.sAdd->accessibleName(), QString("Добавить"));
     QCOMPARE(table.sDel->accessibleName(), QString("Удалить"));

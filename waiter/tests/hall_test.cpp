@@ -2,11 +2,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "handler.h"
 #include "lock_child.h"
 #include "modal_script.h"
 #include "recording_dialogs.h"
 #include "schema.h"
-#include "handler.h"
 #include "station.h"
 #include "uCodeGarc.h"
 

@@ -93,7 +93,7 @@ TEST(SignInTest, OnlyTheWholeCodeInItsOwnCaseSignsIn) {
     const char* code;
     const char* name;  // null: nobody
   } cases[] = {
-      {"111", "Анна"}, {"1111", "Глеб"}, {"11111", nullptr}, {"11", nullptr}, {"1", nullptr},
+      {"111", "Анна"}, {"1111", "Глеб"}, {"11111", nullptr}, {"11", nullptr},  {"1", nullptr},
       {"", nullptr},   {"abC", "Дина"},  {"abc", nullptr},   {"ABC", nullptr}, {" 111", nullptr},
   };
   for (const auto& c : cases) {
@@ -173,8 +173,7 @@ TEST_F(OrderLinesTest, AFailedSaveTakesTheNewLineBackAndNamesTheFile) {
     EXPECT_EQ(zal.State(), dsBrowse);
   }
   Enter(4, "сырники", 1);
-  EXPECT_EQ(FileLines("zal.d"),
-            (std::vector<std::string>{"4 Борщ 1 180 КУХНЯ Анна", "4 Сырники 1 170 КУХНЯ Анна"}));
+  EXPECT_EQ(FileLines("zal.d"), (std::vector<std::string>{"4 Борщ 1 180 КУХНЯ Анна", "4 Сырники 1 170 КУХНЯ Анна"}));
 }
 
 TEST_F(OrderLinesTest, AFileAnotherProgramReplacedIsLeftAsItWroteItAndTheWaiterIsToldWhatToDo) {
@@ -205,8 +204,7 @@ TEST_F(OrderLinesTest, DeletingRemovesTheSelectedLineAndAnEmptyTableRefuses) {
   zal.SetFiltered(true);
   zal.Last();
   DeleteOrderLine(zal);
-  EXPECT_EQ(FileLines("zal.d"),
-            (std::vector<std::string>{"4 Борщ 1 180 КУХНЯ Анна", "5 Хлеб 1 10 ПРОЧЕЕ Анна"}));
+  EXPECT_EQ(FileLines("zal.d"), (std::vector<std::string>{"4 Борщ 1 180 КУХНЯ Анна", "5 Хлеб 1 10 ПРОЧЕЕ Анна"}));
   stolNo = 2;
   zal.SetFiltered(true);
   try {
@@ -229,13 +227,13 @@ TEST_F(OrderLinesTest, AFailedDeleteKeepsTheLine) {
 }
 
 TEST_F(OrderLinesTest, SumsByCategoryAndTheTotalOfEveryLine) {
-  Enter(3, "морс", 1);       // 80 bar
-  Enter(3, "капучино", 1);   // 120 bar
-  Enter(3, "борщ", 1);       // 180 kitchen
-  Enter(3, "сырники", 2);    // 340 kitchen
-  Enter(3, "хлеб", 3);       // 30 other
-  Enter(2, "борщ", 5);       // another table
-  zal.Last();  // a line of no category counts in the total only
+  Enter(3, "морс", 1);      // 80 bar
+  Enter(3, "капучино", 1);  // 120 bar
+  Enter(3, "борщ", 1);      // 180 kitchen
+  Enter(3, "сырники", 2);   // 340 kitchen
+  Enter(3, "хлеб", 3);      // 30 other
+  Enter(2, "борщ", 5);      // another table
+  zal.Last();               // a line of no category counts in the total only
   zal.Edit();
   zal.FieldByName("type")->SetAsString("");
   zal.Post();

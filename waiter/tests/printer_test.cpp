@@ -8,9 +8,9 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include "program_under_test.h"
 #include "order_lines.h"
 #include "print_server.h"
+#include "program_under_test.h"
 #include "recording_dialogs.h"
 #include "rtl/format_settings.h"
 #include "uMain.h"
@@ -68,9 +68,7 @@ class PrinterTest : public QObject {
     run_->window->GarcName = "Анна";
     run_->window->tZal.SetFiltered(true);
   }
-  void cleanup() {
-    run_.reset();
-  }
+  void cleanup() { run_.reset(); }
 
   void aDemoDayPrintsOnTheDefaultPrinter() {
     TfMain& m = *run_->window;
@@ -84,8 +82,9 @@ class PrinterTest : public QObject {
     QCOMPARE(run_->dialogs.Shown().size(), size_t{0});
     QCOMPARE(cups_->Jobs().size(), before + 1);
     const QString ticket = PdfText(cups_->Jobs().back());
-    for (const char* line : {"ЗАКАЗ НА КУХНЮ", "Стол:\\s+12", "Дата:\\s+\\d\\d\\.\\d\\d\\.\\d{4}\\s+\\d{1,2}:\\d\\d:\\d\\d",
-                             "Официант:\\s+Анна", "Борщ\\s+2\\n", "Сырники\\s+1\\n"})
+    for (const char* line :
+         {"ЗАКАЗ НА КУХНЮ", "Стол:\\s+12", "Дата:\\s+\\d\\d\\.\\d\\d\\.\\d{4}\\s+\\d{1,2}:\\d\\d:\\d\\d",
+          "Официант:\\s+Анна", "Борщ\\s+2\\n", "Сырники\\s+1\\n"})
       QVERIFY2(Count(ticket, line) == 1, qPrintable(line + QString(" in:\n") + ticket));
     QVERIFY2(!ticket.contains("Морс"), qPrintable(ticket));
     // A printout that reached a printer leaves no note.
@@ -99,11 +98,10 @@ class PrinterTest : public QObject {
     QCOMPARE(bill.count('\f'), 2);  // two pages: the bill twice
     const QString settled = SettledAt().replace(" ", "\\s+");
     for (const QString& line :
-         {QString("СЧЁТ"), QString("Стол:\\s+12"), "Дата:\\s+" + settled,
-          QString("Официант:\\s+Анна"), QString("Борщ\\s+2\\s+180\\s+360\\n"),
-          QString("Морс клюквенный\\s+1\\s+80\\s+80\\n"), QString("Сырники\\s+1\\s+170\\s+170\\n"),
-          QString("Кухня:\\s+530 р\\."), QString("Бар:\\s+80 р\\."), QString("Прочее:\\s+0 р\\."),
-          QString("ИТОГО:\\s+610 р\\.")})
+         {QString("СЧЁТ"), QString("Стол:\\s+12"), "Дата:\\s+" + settled, QString("Официант:\\s+Анна"),
+          QString("Борщ\\s+2\\s+180\\s+360\\n"), QString("Морс клюквенный\\s+1\\s+80\\s+80\\n"),
+          QString("Сырники\\s+1\\s+170\\s+170\\n"), QString("Кухня:\\s+530 р\\."), QString("Бар:\\s+80 р\\."),
+          QString("Прочее:\\s+0 р\\."), QString("ИТОГО:\\s+610 р\\.")})
       QVERIFY2(Count(bill, line) == 2, qPrintable(line + " in:\n" + bill));
     QVERIFY(FileBytes("zal.d").find("Борщ") == std::string::npos);
 

@@ -266,8 +266,8 @@ TEST_F(SalesJournalTest, AJournalAnotherProgramReplacedIsNeitherCheckedNorAppend
       "Файл «oper.d» не сохранён: пока программа работала, его заменила другая программа. Чтобы не стереть её "
       "данные, файл оставлен как есть.\nСмена не закрыта.\n"
       "Закройте программу и запустите её снова: она прочитает файл заново. Затем повторите.";
-  for (const auto& step : std::vector<std::function<void()>>{[&] { journal.Check("Смена не закрыта."); },
-                                                             [&] { journal.Append(Lines(300, 5), "Смена не закрыта."); }}) {
+  for (const auto& step : std::vector<std::function<void()>>{
+           [&] { journal.Check("Смена не закрыта."); }, [&] { journal.Append(Lines(300, 5), "Смена не закрыта."); }}) {
     try {
       step();
       ADD_FAILURE() << "no refusal";

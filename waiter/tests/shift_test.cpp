@@ -69,12 +69,12 @@ class ShiftTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ShiftTest, OneRowPerItemAtTheCurrentPriceOrderedByCategory) {
-  Sold(13, 2);            // Хлеб, ПРОЧЕЕ
-  Sold(7, 2, 999);        // Борщ, КУХНЯ: valued at the menu's 180, not 999
-  Sold(1, 1);             // Чай чёрный, БАР
+  Sold(13, 2);      // Хлеб, ПРОЧЕЕ
+  Sold(7, 2, 999);  // Борщ, КУХНЯ: valued at the menu's 180, not 999
+  Sold(1, 1);       // Чай чёрный, БАР
   Sold(7, 3, 999);
-  Sold(99, 4);            // no such item: in no row
-  menu.First();           // the first item's price changed since the lines were sold
+  Sold(99, 4);   // no such item: in no row
+  menu.First();  // the first item's price changed since the lines were sold
   menu.Edit();
   menu.FieldByName("price")->SetAsFloat(65.5);
   menu.Post();
@@ -82,8 +82,8 @@ TEST_F(ShiftTest, OneRowPerItemAtTheCurrentPriceOrderedByCategory) {
   menu.SetFiltered(true);  // a search that hides everything must not hide sales
 
   const CategorySums sums = FillDayReport(menu, smena, rTab);
-  EXPECT_EQ(Report(), (std::vector<std::string>{"Чай чёрный 1 65,5 65,5 БАР", "Борщ 5 180 900 КУХНЯ",
-                                                 "Хлеб 2 10 20 ПРОЧЕЕ"}));
+  EXPECT_EQ(Report(),
+            (std::vector<std::string>{"Чай чёрный 1 65,5 65,5 БАР", "Борщ 5 180 900 КУХНЯ", "Хлеб 2 10 20 ПРОЧЕЕ"}));
   EXPECT_EQ(sums.bar, 65.5);
   EXPECT_EQ(sums.kitchen, 900);
   EXPECT_EQ(sums.other, 20);
@@ -121,8 +121,8 @@ TEST_F(ShiftTest, ClosingAppendsExactlyTheShiftsLinesAndEmptiesTheShift) {
   Sold(7, 2, 180, "12:30:00");
   Sold(99, 1, 5, "23:59:59");
   CloseShift(smena, journal);
-  EXPECT_EQ(Times("oper.d"), (std::vector<std::string>{"1@12.12.2026 10:00:00", "7@12.12.2026 12:30:00",
-                                                       "99@12.12.2026 23:59:59"}));
+  EXPECT_EQ(Times("oper.d"),
+            (std::vector<std::string>{"1@12.12.2026 10:00:00", "7@12.12.2026 12:30:00", "99@12.12.2026 23:59:59"}));
   EXPECT_TRUE(Times("smena.d").empty());
   EXPECT_EQ(smena.RecordCount(), 0);
 }
