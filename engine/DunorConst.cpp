@@ -99,6 +99,38 @@ std::string FilterLikeKeyword(std::string_view word) {
   return "LIKE needs a quoted pattern or a number, not " + Text(word);
 }
 
+std::string ChangedByAnotherStation(std::string_view table) {
+  return "Another station changed table \"" + Text(table) + "\" since this one read it; nothing was saved";
+}
+std::string IdentityTaken(std::string_view table, std::string_view id) {
+  return "Table \"" + Text(table) + "\" already has a record with identity " + Text(id);
+}
+std::string ServerUnreachable(std::string_view server, std::string_view reason) {
+  return "Cannot reach the hall server " + Text(server) + ": " + Text(reason);
+}
+std::string ServerFailed(std::string_view what, std::string_view reason) {
+  return "The hall server could not " + Text(what) + ": " + Text(reason);
+}
+std::string NoServerTable(std::string_view table) { return "The hall has no table \"" + Text(table) + "\""; }
+std::string NoServerTemplate(std::string_view name) { return "The hall has no template \"" + Text(name) + "\""; }
+std::string HallExists(std::string_view database, std::string_view found) {
+  return "Database \"" + Text(database) + "\" already holds a hall (it has table \"" + Text(found) +
+         "\"); nothing was changed";
+}
+std::string ServerValueRefused(std::string_view table, std::string_view field, int record, std::string_view why) {
+  return "Table \"" + Text(table) + "\", field '" + Text(field) + "', record " + Num(record) +
+         ": the server cannot hold " + Text(why);
+}
+std::string BadServerParam(std::string_view server) {
+  return "Server=" + Text(server) + " is not a host, host:port or the absolute path of a socket";
+}
+std::string HallConfLine(std::string_view file, int line, std::string_view expected) {
+  return Text(file) + ": line " + Num(line) + " must start with \"" + Text(expected) + "\"";
+}
+std::string HallConfExtraLine(std::string_view file, int line) {
+  return Text(file) + ": line " + Num(line) +
+         " is more than the four lines Server=, DatabaseName=, UserName=, Password=";
+}
 }  // namespace DunorConst
 
 namespace DBConst {

@@ -93,6 +93,26 @@ inline constexpr const char* SFilterTypesNotEqual = "Types of compared fields ar
 std::string FilterStarEqual(std::string_view field);
 std::string FilterLikeField(std::string_view field);
 std::string FilterLikeKeyword(std::string_view word);
+
+// ---- Tables on a hall server ----
+// `table` is the server table (the file name without ".d"); texts are UTF-8.
+std::string ChangedByAnotherStation(std::string_view table);
+inline constexpr const char* SSaveOutcomeUnknown =
+    "The connection to the hall server was lost while saving; whether the changes were saved is not known. "
+    "They are kept, and the next save asks the server first";
+inline constexpr const char* SSaveAcrossHalls = "Tables of different halls cannot be saved together";
+inline constexpr const char* SNoServerDriver = "This program has no driver for a hall server";
+inline constexpr const char* SIdentityNotInserting = "A record's identity can only be given while it is inserted";
+std::string IdentityTaken(std::string_view table, std::string_view id);
+std::string ServerUnreachable(std::string_view server, std::string_view reason);
+std::string ServerFailed(std::string_view what, std::string_view reason);
+std::string NoServerTable(std::string_view table);
+std::string NoServerTemplate(std::string_view name);
+std::string HallExists(std::string_view database, std::string_view found);
+std::string ServerValueRefused(std::string_view table, std::string_view field, int record, std::string_view why);
+std::string BadServerParam(std::string_view server);
+std::string HallConfLine(std::string_view file, int line, std::string_view expected);
+std::string HallConfExtraLine(std::string_view file, int line);
 }  // namespace DunorConst
 
 // The dataset framework's own texts.

@@ -30,7 +30,12 @@
 #include "db/DataSource.h"
 #include "filter/DunorParser.h"
 #include "order/DunorOrder.h"
+#include "server/record_id.h"
 #include "table/DunorCursor.h"
+
+namespace dunor {
+class StoreTable;
+}
 
 enum TDunorSortOption : uint8_t { vsoCaseInsensitive = 1, vsoDescendSort = 2, vsoInsertInOrder = 4 };
 using TDunorSortOptions = uint8_t;
@@ -45,6 +50,14 @@ class TDunorMasterLink;
 // table read it or last saved it (TDunorCursor::OriginFile). Nothing was
 // written and the pending changes stay; the message names the file.
 class EFileReplaced : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
+// A save to a hall server refused because another station changed or deleted
+// a row since this one read it. Nothing was written and the pending changes
+// stay; the message names the table.
+class EChangedElsewhere : public EDatabaseError {
  public:
   using EDatabaseError::EDatabaseError;
 };
@@ -173,6 +186,24 @@ class TDunorDataset : public TDataSet {
   // Rebuilds the view (filter, range, order), keeping the current record.
   void Rebuild(bool keepCurrent = true);
 
+  // --- tables on a hall server (engine/server/DESIGN.md)
+  // The table's link to its server table; null for a table of files. A clone
+  // answers its source's.
+  dunor::StoreTable* ServerTable() const;
+  // The identity of the current record, or of the record being inserted;
+  // empty off a server.
+  dunor::RecordId RecordIdentity() const;
+  // Gives the record being inserted a chosen identity: a line copied into a
+  // later table keeps its own. Throws EDatabaseError off dsInsert, off a
+  // server, or when a record of the table already has it.
+  void SetRecordIdentity(const dunor::RecordId& id);
+  // Saves the changes of several server tables of one hall as one
+  // transaction (a move of lines: inserted in one, deleted from the other),
+  // posting open edits first. All or nothing: throws EChangedElsewhere or
+  // EDatabaseError and keeps every table's pending changes; on success each
+  // table's changes are committed in memory.
+  static void SaveTogether(const std::vector<TDunorDataset*>& tables);
+
   // The datasets sharing this one's in-memory table (TDunorTable's clones).
   void AttachClone(TDunorDataset* clone);
   void DetachClone(TDunorDataset* clone);
@@ -199,6 +230,13 @@ class TDunorDataset : public TDataSet {
   // The key and edit buffers hold values in the table's heap: they go
   // before the table does.
   void ReleaseBuffers();
+  // Loads the in-memory table from `serverTable` (dunor_server.cpp); a failed
+  // load leaves the open table as it was.
+  void LoadFromServer(std::unique_ptr<dunor::StoreTable> serverTable);
+  void RefreshFromServer();
+  // Commits in memory what a server accepted (SaveTogether).
+  void ChangesSaved();
+  std::unique_ptr<dunor::StoreTable> serverTable_;
 
   void InternalOpen() override;
   void InternalClose() override;
@@ -365,6 +403,8 @@ class TDunorTable : public TDunorDataset {
   TDunorDataset* CloneDS() const { return cloneDS_; }
   void SetCloneDS(TDunorDataset* source);
   std::string FullTableName() const;
+  // The table on a hall server: the file-name part of TableName without ".d".
+  std::string ServerTableName() const;
   // Also cuts TableName to its file-name part when the new database has a path.
   void SetDatabase(TDunorDatabase* database) override;
   std::string Password() const;

@@ -9,18 +9,24 @@
 //   menu.SetTableName("menu.d");
 //   menu.SetDatabase(&db);              // opens /srv/cafe/menu.d
 //
-// Only vdnDunor (table files) is implemented. The other drivers change only
-// the Params template and the path rule; tables attached to such a database
-// still read and write table files. DateFormat, ConnectStr, Params, LogFile and
-// KeepLog are stored only: nothing connects anywhere and no log is written.
+// vdnDunor is table files. vdnMySQL with a DatabaseName= line that is not
+// empty puts the database's tables on a hall server (engine/server/DESIGN.md):
+// they load from and save to its store. Every other case, the other drivers
+// included, changes only the Params template and the path rule: tables still
+// read and write table files. DateFormat, ConnectStr, LogFile and KeepLog are
+// stored only; no log is written.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TDunorDataset;
 class TDunorSession;
+namespace dunor {
+class HallStore;
+}
 
 enum TDunorDriverName : uint8_t { vdnDunor, vdnMSSQL, vdnDAO, vdnMySQL, vdnRemote, vdnCustom };
 
@@ -68,6 +74,17 @@ class TDunorDatabase {
   // Closes every dataset in OpenDatasets, the last opened first.
   void CloseDatasets();
 
+  // --- a hall on a server
+  // vdnMySQL with a DatabaseName= line that is not empty.
+  bool OnServer() const;
+  // The hall's store: the one given, else one made from Params on first use
+  // by the factory a server library installed (dunor::SetHallStoreFactory),
+  // kept until the driver changes. Null with `error` when there is none.
+  std::shared_ptr<dunor::HallStore> Store(std::string& error);
+  // A store to use (two databases sharing an in-memory store are two
+  // stations on one hall); null goes back to making one.
+  void SetStore(std::shared_ptr<dunor::HallStore> store);
+
   // Kept by TDunorTable::SetDatabase so that the database can clear the
   // reference of every table, open or closed, when it goes away.
   void AddReference(TDunorDataset* dataset);
@@ -84,6 +101,8 @@ class TDunorDatabase {
   std::vector<TDunorDataset*> openDatasets_;
   std::vector<TDunorDataset*> references_;
   TDunorSession* session_ = nullptr;
+  std::shared_ptr<dunor::HallStore> store_;
+  bool storeGiven_ = false;
 };
 
 // The file-name part of a table name: what follows the last "/", "\" or ":".

@@ -65,6 +65,7 @@ void TDunorDatabase::SetDriverName(TDunorDriverName driver) {
   CloseDatasets();
   driverName_ = driver;
   params_ = ParamsTemplate(driver);
+  if (!storeGiven_) store_.reset();
 }
 
 void TDunorDatabase::SetDatabasePath(const std::string& path) {

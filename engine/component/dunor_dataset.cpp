@@ -7,6 +7,7 @@
 #include "DunorTbl.h"
 #include "component/dunor_master_link.h"
 #include "rtl/cp1251.h"
+#include "server/store_table.h"
 #include "table/slot_access.h"
 
 namespace {

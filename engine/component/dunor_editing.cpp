@@ -9,6 +9,7 @@
 #include "component/unicod.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
+#include "server/store_table.h"
 
 void TDunorDataset::RaisePending(bool notify) {
   if (pending_++ == 0 && notify && OnNeedToSaveChange) OnNeedToSaveChange(*this);
@@ -28,6 +29,7 @@ void TDunorDataset::InternalInsert() {
   if (readOnly_) DatabaseError(DunorConst::SReadOnlyAdd);
   Fire(BeforeInsert);
   RaisePending();
+  if (dunor::StoreTable* server = ServerTable()) server->BeginInsert();
 }
 
 void TDunorDataset::InternalInitRecord() {
@@ -91,6 +93,7 @@ void TDunorDataset::PostInsert(bool inOrder) {
   TDunorRecord* posted = nullptr;
   if (!cursor_->PostRecord(editBuffer_.Data(), nullptr, error, &posted))
     DatabaseError(DunorConst::SErrorSavingNew + error);
+  if (dunor::StoreTable* server = ServerTable()) server->Attach(posted);
   view_.Append(posted);
   current_ = view_.Count() - 1;
   if (inOrder && !indexFieldNames_.empty() && sorted_ && (sortOptions_ & vsoInsertInOrder)) {
@@ -214,7 +217,12 @@ void TDunorDataset::EmptyTable() {
     d.current_ = -1;
     d.activeEntry_ = nullptr;
   });
-  cursor_->Clear(false);
+  // On a server the records go as pending deletes, which a save sends.
+  dunor::StoreTable* server = ServerTable();
+  if (!server)
+    cursor_->Clear(false);
+  else if (server->DeleteAll())
+    RaisePending();
   ForEachSharer([](TDunorDataset& d) {
     if (!d.Active()) return;
     d.First();
@@ -228,6 +236,7 @@ void TDunorDataset::InternalRefresh() {
   // Another view over these records would be left pointing at released ones.
   if (cloneSource_) DatabaseError(DunorConst::SRefreshClone);
   if (!clones_.empty()) DatabaseError(DunorConst::SRefreshWithClones);
+  if (serverTable_) return RefreshFromServer();
   std::string remembered;
   if (!UniqueFieldNames.empty() && CurrentRecord()) {
     for (const std::string& name : SplitFieldNames(UniqueFieldNames))

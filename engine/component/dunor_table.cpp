@@ -9,6 +9,7 @@
 #include "DunorConst.h"
 #include "DunorTbl.h"
 #include "rtl/cp1251.h"
+#include "server/store_table.h"
 
 namespace {
 
@@ -127,6 +128,12 @@ void TDunorTable::SetCloneDS(TDunorDataset* source) {
   }
 }
 
+std::string TDunorTable::ServerTableName() const {
+  std::string name = TableFileNamePart(tableName_);
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, ".d") == 0) name.resize(name.size() - 2);
+  return name;
+}
+
 std::string TDunorTable::FullTableName() const {
   if (!Database() || TableFileNamePart(tableName_) != tableName_) return tableName_;
   return Database()->DatabasePath() + tableName_;
@@ -185,6 +192,13 @@ void TDunorTable::LoadData() {
   switch (loadMode_) {
     case lmClear: BuildEmptyTable(); break;
     case lmFile: {
+      if (Database() && Database()->OnServer()) {
+        std::string error;
+        std::shared_ptr<dunor::HallStore> store = Database()->Store(error);
+        if (!store) DatabaseError(DunorConst::SErrorOpeningTable + error);
+        LoadFromServer(std::make_unique<dunor::StoreTable>(store, ServerTableName()));
+        break;
+      }
       const std::string name = FullTableName();
       struct stat st {};
       if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
@@ -225,6 +239,7 @@ void TDunorTable::InternalClose() {
 void TDunorTable::FreeData() {
   if (!cloneSource_) {
     ReleaseBuffers();
+    serverTable_.reset();
     ownedCursor_.reset();
     cursor_ = nullptr;
   }
@@ -232,6 +247,7 @@ void TDunorTable::FreeData() {
 
 void TDunorTable::SaveChanges() {
   if (!HasChanges()) return;
+  if (ServerTable()) return SaveTogether({this});
   std::string target;
   TDunorTable* source = nullptr;
   if (loadMode_ == lmFile) {

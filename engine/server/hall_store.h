@@ -1,0 +1,160 @@
+// The interface between the dataset layer and a hall server (DESIGN.md beside
+// this file): load a table, apply a change set over one or several tables as
+// one transaction, read what changed since a revision, and the cheap "did
+// anything change" check. MemoryHallStore implements it in memory for the
+// tests; MariaDbHallStore (dunor_mariadb) on a MariaDB server.
+//
+//   std::shared_ptr<dunor::HallStore> store = ...;
+//   dunor::ChangeSet set;
+//   set.id = dunor::RecordId::New();
+//   set.tables.push_back({"zal", {{dunor::RowChange::kDelete, lineId, seenVersion, {}}}});
+//   dunor::ApplyResult r = store->Apply(set);
+//   if (r.status == dunor::ApplyResult::kConflict) ... r.table names the table
+//
+// Every call answers with a result or false and an English message; none
+// throws except on memory exhaustion. A store is used from one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/record_id.h"
+
+class TDunorCursor;
+
+namespace dunor {
+
+// One field's value; the field's type says which member counts: `i` for the
+// integer types, Boolean, Date, Time and AutoInc; `d` for Double, Currency and
+// DateTime; `bytes` for the texts (code page 1251) and the BLOB kinds. The
+// empty value is 0, 0.0 or no bytes, as in the engine.
+struct StoredValue {
+  int64_t i = 0;
+  double d = 0;
+  std::string bytes;
+  bool operator==(const StoredValue&) const = default;
+};
+
+struct StoredRow {
+  RecordId id;
+  uint64_t version = 0;  // the revision that last wrote the row
+  std::vector<StoredValue> values;  // one per field, in field order
+};
+
+struct RowChange {
+  enum Kind : uint8_t { kInsert, kUpdate, kDelete };
+  Kind kind = kInsert;
+  RecordId id;
+  uint64_t version = 0;  // update, delete: the version the station last saw
+  std::vector<StoredValue> values;  // insert, update
+};
+
+struct TableChanges {
+  std::string table;  // the server table: the file name without ".d"
+  std::vector<RowChange> rows;
+};
+
+struct ChangeSet {
+  RecordId id;  // a replay of a set with this identity changes nothing
+  std::vector<TableChanges> tables;
+  bool Empty() const {
+    for (const TableChanges& t : tables)
+      if (!t.rows.empty()) return false;
+    return true;
+  }
+};
+
+struct ApplyResult {
+  enum Status : uint8_t {
+    kApplied,         // committed now, at `revision`
+    kAlreadyApplied,  // the set had been committed before, at `revision`; nothing changed now
+    kConflict,        // a row of `table` was changed or deleted by another station; nothing written
+    kFailed,          // not committed; `error` says why (a value refused, the server unreachable)
+    kUnknown,         // the connection was lost after COMMIT and could not be re-made: ask AppliedRevision later
+  };
+  Status status = kFailed;
+  uint64_t revision = 0;
+  std::string table;
+  std::string error;
+  bool Ok() const { return status == kApplied || status == kAlreadyApplied; }
+};
+
+// Receives a loaded table: first its head, then its rows in table order. A
+// false answer stops the load with the sink's message.
+class TableSink {
+ public:
+  virtual ~TableSink() = default;
+  // The table image without records (field descriptions and notes, as a
+  // table file holds them before its first record).
+  virtual bool Head(std::string_view image, std::string& error) = 0;
+  // `row` may be reused by the caller after the call.
+  virtual bool Row(StoredRow& row, std::string& error) = 0;
+};
+
+// A revision check that does not block: Continue is called when Socket()
+// shows one of WaitEvents(), or after TimeoutMs(), until it answers true.
+class RevisionCheck {
+ public:
+  enum Event : int { kRead = 1, kWrite = 2, kTimeout = 8 };
+  virtual ~RevisionCheck() = default;
+  virtual int Socket() const = 0;      // -1 once done
+  virtual int WaitEvents() const = 0;  // kRead | kWrite
+  virtual int TimeoutMs() const = 0;   // how long to wait before calling Continue(kTimeout)
+  // `events`: what happened (kRead, kWrite, kTimeout). True when done.
+  virtual bool Continue(int events) = 0;
+  // Once done: the revision, or false and the reason.
+  virtual bool Result(uint64_t& revision, std::string& error) const = 0;
+};
+
+// What a new hall holds: its tables (records in table order, those in state
+// rsDeleted and rsRemoved left out) and templates.
+struct HallContent {
+  struct Table {
+    std::string name;  // the server table: the file name without ".d"
+    const TDunorCursor* table = nullptr;
+  };
+  std::vector<Table> tables;
+  std::vector<std::pair<std::string, std::string>> templates;  // file name, bytes
+};
+
+class HallStore {
+ public:
+  virtual ~HallStore() = default;
+
+  // Creates the hall: every table with its field descriptions and records
+  // (each record gets a new identity; revision 1) and the templates. Refuses,
+  // naming what it found and changing nothing, a database that already holds
+  // a hall or a table of that name. A creation that fails half-way leaves
+  // nothing behind.
+  virtual bool CreateHall(const HallContent& content, std::string& error) = 0;
+
+  // The table's head, then every row in table order; `revision` is the hall
+  // revision the rows are as of.
+  virtual bool LoadTable(std::string_view table, TableSink& sink, uint64_t& revision, std::string& error) = 0;
+
+  // All of the set or nothing, as one transaction (DESIGN.md, Change sets).
+  virtual ApplyResult Apply(const ChangeSet& set) = 0;
+
+  // The revision at which the set `id` was applied, or 0 when it never was.
+  virtual bool AppliedRevision(const RecordId& id, uint64_t& revision, std::string& error) = 0;
+
+  // The rows of `table` written after revision `since` (through sink.Row, in
+  // table order; Head is not called) and the identities deleted after it;
+  // `revision` is the hall revision the answer is as of.
+  virtual bool ChangesSince(std::string_view table, uint64_t since, TableSink& sink, std::vector<RecordId>& deleted,
+                            uint64_t& revision, std::string& error) = 0;
+
+  // The hall's revision: one indexed read. It grows with every applied set.
+  virtual bool Revision(uint64_t& revision, std::string& error) = 0;
+  virtual std::unique_ptr<RevisionCheck> StartRevisionCheck() = 0;
+
+  // A template kept with the hall; false with a message when there is none.
+  virtual bool LoadTemplate(std::string_view name, std::string& bytes, std::string& error) = 0;
+  // The names of the hall's tables, sorted.
+  virtual bool TableNames(std::vector<std::string>& names, std::string& error) = 0;
+};
+
+}  // namespace dunor

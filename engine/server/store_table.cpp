@@ -1,0 +1,214 @@
+#include "server/store_table.h"
+
+#include "DunorConst.h"
+#include "server/row_codec.h"
+#include "table/DunorCursor.h"
+
+namespace dunor {
+
+namespace {
+
+bool Live(const TDunorRecord* e) { return e->State <= rsInserted; }
+
+}  // namespace
+
+StoreTable::StoreTable(std::shared_ptr<HallStore> store, std::string table)
+    : store_(std::move(store)), table_(std::move(table)) {}
+
+bool StoreTable::Load(TDunorCursor& into, std::string& error) {
+  cursor_ = &into;
+  meta_.clear();
+  byId_.clear();
+  localOnly_.clear();
+  unknownSet_ = RecordId();
+  TableBuilder builder(into, [this](TDunorRecord* e, const StoredRow& row) {
+    meta_[e] = Meta{row.id, row.version, true};
+    byId_[row.id] = e;
+  });
+  if (!store_->LoadTable(table_, builder, revision_, error)) {
+    meta_.clear();
+    byId_.clear();
+    return false;
+  }
+  builder.Finish();
+  return true;
+}
+
+bool StoreTable::SetPendingId(const RecordId& id) {
+  if (id.Empty() || byId_.count(id)) return false;
+  pending_ = id;
+  return true;
+}
+
+void StoreTable::Attach(TDunorRecord* entry) {
+  const RecordId id = pending_.Empty() ? RecordId::New() : pending_;
+  pending_ = RecordId();
+  meta_[entry] = Meta{id, 0, false};
+  byId_[id] = entry;
+  localOnly_.insert(entry);
+}
+
+RecordId StoreTable::IdOf(const TDunorRecord* entry) const {
+  auto it = meta_.find(entry);
+  return it == meta_.end() ? RecordId() : it->second.id;
+}
+
+TDunorRecord* StoreTable::Find(const RecordId& id) const {
+  auto it = byId_.find(id);
+  return it != byId_.end() && Live(it->second) ? it->second : nullptr;
+}
+
+bool StoreTable::DeleteAll() {
+  bool any = false;
+  std::string error;
+  for (TDunorRecord* e : cursor_->RecordList())
+    if (Live(e)) any |= cursor_->DeleteRecord(e, error);
+  return any;
+}
+
+void StoreTable::Forget(TDunorRecord* entry) {
+  auto it = meta_.find(entry);
+  if (it == meta_.end()) return;
+  auto at = byId_.find(it->second.id);
+  if (at != byId_.end() && at->second == entry) byId_.erase(at);
+  localOnly_.erase(entry);
+  meta_.erase(it);
+}
+
+void StoreTable::BuildChanges(TableChanges& out) {
+  out.table = table_;
+  out.rows.clear();
+  if (!cursor_) return;
+  for (TDunorRecord* e : cursor_->RecordList()) {
+    if (e->State == rsUnchanged && (localOnly_.empty() || !localOnly_.count(e))) continue;
+    auto it = meta_.find(e);
+    if (it == meta_.end()) {
+      // A record posted past the dataset (straight into the table) is new.
+      if (e->State != rsInserted && e->State != rsModified) continue;
+      Attach(e);
+      it = meta_.find(e);
+    }
+    const Meta& m = it->second;
+    RowChange c;
+    c.id = m.id;
+    c.version = m.version;
+    if (e->State == rsDeleted || e->State == rsRemoved) {
+      // A record the server never had goes unnoticed.
+      if (!m.onServer) continue;
+      c.kind = RowChange::kDelete;
+    } else {
+      c.kind = m.onServer ? RowChange::kUpdate : RowChange::kInsert;
+      EncodeRow(*cursor_, e->Values, c.values);
+    }
+    out.rows.push_back(std::move(c));
+  }
+}
+
+void StoreTable::Confirm(const TableChanges& sent, uint64_t revision) {
+  for (const RowChange& c : sent.rows) {
+    auto at = byId_.find(c.id);
+    if (at == byId_.end()) continue;
+    TDunorRecord* e = at->second;
+    if (c.kind == RowChange::kDelete) {
+      Forget(e);
+      continue;
+    }
+    Meta& m = meta_[e];
+    m.version = revision;
+    m.onServer = true;
+    localOnly_.erase(e);
+  }
+}
+
+bool StoreTable::ResolveUnknown(std::string& error) {
+  if (unknownSet_.Empty()) return true;
+  uint64_t revision = 0;
+  if (!store_->AppliedRevision(unknownSet_, revision, error)) return false;
+  if (revision > 0) Confirm(unknownPart_, revision);
+  unknownSet_ = RecordId();
+  unknownPart_ = TableChanges();
+  return true;
+}
+
+ApplyResult StoreTable::Save(const std::vector<StoreTable*>& tables) {
+  ApplyResult r;
+  if (tables.empty()) {
+    r.status = ApplyResult::kApplied;
+    return r;
+  }
+  HallStore* store = tables.front()->store_.get();
+  for (StoreTable* t : tables) {
+    if (t->store_.get() != store) {
+      r.error = DunorConst::SSaveAcrossHalls;
+      return r;
+    }
+    if (!t->ResolveUnknown(r.error)) return r;
+  }
+  ChangeSet set;
+  set.id = RecordId::New();
+  for (StoreTable* t : tables) {
+    set.tables.emplace_back();
+    t->BuildChanges(set.tables.back());
+  }
+  if (set.Empty()) {
+    r.status = ApplyResult::kApplied;
+    return r;
+  }
+  r = store->Apply(set);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    if (r.Ok()) {
+      tables[i]->Confirm(set.tables[i], r.revision);
+    } else if (r.status == ApplyResult::kUnknown) {
+      tables[i]->unknownSet_ = set.id;
+      tables[i]->unknownPart_ = set.tables[i];
+    }
+  }
+  return r;
+}
+
+bool StoreTable::Refresh(std::string& error) {
+  if (!cursor_) return false;
+  struct Sink : TableSink {
+    StoreTable& t;
+    RecordBuffer scratch;
+    explicit Sink(StoreTable& table) : t(table), scratch(table.cursor_->AllocRecordBuffer()) {}
+    bool Head(std::string_view, std::string&) override { return true; }
+    bool Row(StoredRow& row, std::string& error) override {
+      TDunorCursor& c = *t.cursor_;
+      if (TDunorRecord* e = t.Find(row.id)) {
+        Meta& m = t.meta_[e];
+        if (row.version <= m.version) return true;  // our own write, already here
+        DecodeRow(c, row.values, scratch.Data());
+        c.BeginEdit(e);
+        if (!c.PostRecord(scratch.Data(), e, error)) return false;
+        m.version = row.version;
+        return true;
+      }
+      TDunorRecord* e = AddStoredRecord(c, row.values, scratch.Data());
+      t.meta_[e] = Meta{row.id, row.version, true};
+      t.byId_[row.id] = e;
+      return true;
+    }
+  } sink(*this);
+  std::vector<RecordId> deleted;
+  uint64_t revision = 0;
+  if (!store_->ChangesSince(table_, revision_, sink, deleted, revision, error)) {
+    // What came in before the failure stays: it is what the server holds.
+    cursor_->CommitAll();
+    return false;
+  }
+  for (const RecordId& id : deleted) {
+    if (TDunorRecord* e = Find(id)) {
+      std::string ignored;
+      cursor_->DeleteRecord(e, ignored);
+      Forget(e);
+    }
+  }
+  cursor_->FreeValues(sink.scratch.Data());
+  cursor_->CommitAll();
+  cursor_->RecomputeAutoInc(cursor_->AutoIncCounter);
+  revision_ = revision;
+  return true;
+}
+
+}  // namespace dunor

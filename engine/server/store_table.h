@@ -1,0 +1,104 @@
+// One open table on a hall store: which record is which row (identity and
+// the version last seen), building the change set of a save from the records'
+// states, taking a confirmed set in, and bringing in what other stations
+// committed. The dataset (DunorTbl.h) owns one per table on a server; see
+// DESIGN.md beside this file.
+//
+//   dunor::StoreTable zal(store, "zal");
+//   TDunorCursor table;
+//   if (!zal.Load(table, error)) ...;
+//   ... records posted and deleted in `table` ...
+//   dunor::ApplyResult r = dunor::StoreTable::Save({&zal}, error);
+//   if (r.Ok()) table.CommitAll();
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "server/hall_store.h"
+
+class TDunorCursor;
+struct TDunorRecord;
+
+namespace dunor {
+
+class StoreTable {
+ public:
+  StoreTable(std::shared_ptr<HallStore> store, std::string table);
+  StoreTable(const StoreTable&) = delete;
+  StoreTable& operator=(const StoreTable&) = delete;
+
+  const std::string& Table() const { return table_; }
+  HallStore& Store() const { return *store_; }
+  // The hall revision the open table is as of (its load or last refresh).
+  uint64_t Revision() const { return revision_; }
+
+  // Fills a cleared `into` from the store and works on it from now on.
+  bool Load(TDunorCursor& into, std::string& error);
+
+  // --- identities
+  // A record being inserted gets a new identity, or the one given to it.
+  void BeginInsert() { pending_ = RecordId::New(); }
+  const RecordId& PendingId() const { return pending_; }
+  // False when a record of the table (live, or deleted and not yet saved)
+  // already has `id`.
+  bool SetPendingId(const RecordId& id);
+  // The record just posted as new takes the pending identity.
+  void Attach(TDunorRecord* entry);
+  // The identity of a record; empty for one the table does not know.
+  RecordId IdOf(const TDunorRecord* entry) const;
+  // The live record with `id`, or null.
+  TDunorRecord* Find(const RecordId& id) const;
+
+  // Deletes every live record (EmptyTable on a server table): pending
+  // deletes that a save sends and CancelChanges takes back. False when there
+  // was none.
+  bool DeleteAll();
+
+  // --- saving
+  // The changes of every table as one set, applied by their (one) store.
+  // Applied (or found applied before): each table has taken the set in and
+  // its caller commits the records in memory. Otherwise nothing changed
+  // here; for kUnknown each table keeps the set, and its next save first
+  // asks the store whether it was applied. `error` carries the message of a
+  // result that is not Ok, also of a set still unknown from before.
+  static ApplyResult Save(const std::vector<StoreTable*>& tables);
+  // This table's part of the next change set (for tests and Save).
+  void BuildChanges(TableChanges& out);
+
+  // --- refresh
+  // Brings in what was committed since Revision(); the table must have no
+  // pending changes. Records keep their place; new ones are appended.
+  bool Refresh(std::string& error);
+
+ private:
+  struct Meta {
+    RecordId id;
+    uint64_t version = 0;
+    bool onServer = false;
+  };
+  // Takes in a set the store applied at `revision`: the rows it wrote have
+  // that version, the ones it deleted are gone.
+  void Confirm(const TableChanges& sent, uint64_t revision);
+  // Asks the store about a set kept from an unknown outcome.
+  bool ResolveUnknown(std::string& error);
+  void Forget(TDunorRecord* entry);
+
+  std::shared_ptr<HallStore> store_;
+  std::string table_;
+  TDunorCursor* cursor_ = nullptr;
+  uint64_t revision_ = 0;
+  RecordId pending_;
+  std::unordered_map<const TDunorRecord*, Meta> meta_;
+  std::unordered_map<RecordId, TDunorRecord*, RecordIdHash> byId_;
+  // Posted here, not yet confirmed by the store.
+  std::unordered_set<const TDunorRecord*> localOnly_;
+  // A set whose outcome is unknown: its identity and this table's part.
+  RecordId unknownSet_;
+  TableChanges unknownPart_;
+};
+
+}  // namespace dunor
