@@ -124,6 +124,12 @@ std::string ServerValueRefused(std::string_view table, std::string_view field, i
 std::string BadServerParam(std::string_view server) {
   return "Server=" + Text(server) + " is not a host, host:port or the absolute path of a socket";
 }
+std::string ServerFieldsDiffer(std::string_view table) {
+  return "The fields of table \"" + Text(table) + "\" differ from the hall's; nothing was saved";
+}
+std::string ReservedFieldName(std::string_view table, std::string_view field) {
+  return "Table \"" + Text(table) + "\" has a field named \"" + Text(field) + "\", a name the hall keeps for itself";
+}
 std::string HallConfLine(std::string_view file, int line, std::string_view expected) {
   return Text(file) + ": line " + Num(line) + " must start with \"" + Text(expected) + "\"";
 }

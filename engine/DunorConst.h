@@ -111,6 +111,8 @@ std::string NoServerTemplate(std::string_view name);
 std::string HallExists(std::string_view database, std::string_view found);
 std::string ServerValueRefused(std::string_view table, std::string_view field, int record, std::string_view why);
 std::string BadServerParam(std::string_view server);
+std::string ServerFieldsDiffer(std::string_view table);
+std::string ReservedFieldName(std::string_view table, std::string_view field);
 std::string HallConfLine(std::string_view file, int line, std::string_view expected);
 std::string HallConfExtraLine(std::string_view file, int line);
 }  // namespace DunorConst

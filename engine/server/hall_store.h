@@ -40,7 +40,7 @@ struct StoredValue {
 
 struct StoredRow {
   RecordId id;
-  uint64_t version = 0;  // the revision that last wrote the row
+  uint64_t version = 0;             // the revision that last wrote the row
   std::vector<StoredValue> values;  // one per field, in field order
 };
 
@@ -48,7 +48,7 @@ struct RowChange {
   enum Kind : uint8_t { kInsert, kUpdate, kDelete };
   Kind kind = kInsert;
   RecordId id;
-  uint64_t version = 0;  // update, delete: the version the station last saw
+  uint64_t version = 0;             // update, delete: the version the station last saw
   std::vector<StoredValue> values;  // insert, update
 };
 

@@ -43,9 +43,7 @@ void EncodeRow(const TDunorCursor& table, const uint8_t* values, std::vector<Sto
       case dtBLOB:
       case dtMemo:
       case dtFmtMemo:
-      case dtGraphic:
-        v.bytes = f.FieldType <= dtString ? table.GetString(values, f) : table.GetBlob(values, f);
-        break;
+      case dtGraphic: v.bytes = f.FieldType <= dtString ? table.GetString(values, f) : table.GetBlob(values, f); break;
       default: break;
     }
   }

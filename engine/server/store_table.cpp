@@ -89,6 +89,11 @@ void StoreTable::BuildChanges(TableChanges& out) {
       it = meta_.find(e);
     }
     const Meta& m = it->second;
+    if (auto landed = landed_.find(e); landed != landed_.end() && e->State != rsDeleted && e->State != rsRemoved) {
+      std::vector<StoredValue> now;
+      EncodeRow(*cursor_, e->Values, now);
+      if (now == landed->second) continue;
+    }
     RowChange c;
     c.id = m.id;
     c.version = m.version;
@@ -124,7 +129,11 @@ bool StoreTable::ResolveUnknown(std::string& error) {
   if (unknownSet_.Empty()) return true;
   uint64_t revision = 0;
   if (!store_->AppliedRevision(unknownSet_, revision, error)) return false;
-  if (revision > 0) Confirm(unknownPart_, revision);
+  if (revision > 0) {
+    Confirm(unknownPart_, revision);
+    for (const RowChange& c : unknownPart_.rows)
+      if (TDunorRecord* e = Find(c.id); e && c.kind != RowChange::kDelete) landed_[e] = c.values;
+  }
   unknownSet_ = RecordId();
   unknownPart_ = TableChanges();
   return true;
@@ -151,6 +160,7 @@ ApplyResult StoreTable::Save(const std::vector<StoreTable*>& tables) {
     t->BuildChanges(set.tables.back());
   }
   if (set.Empty()) {
+    for (StoreTable* t : tables) t->landed_.clear();
     r.status = ApplyResult::kApplied;
     return r;
   }
@@ -158,6 +168,7 @@ ApplyResult StoreTable::Save(const std::vector<StoreTable*>& tables) {
   for (size_t i = 0; i < tables.size(); ++i) {
     if (r.Ok()) {
       tables[i]->Confirm(set.tables[i], r.revision);
+      tables[i]->landed_.clear();
     } else if (r.status == ApplyResult::kUnknown) {
       tables[i]->unknownSet_ = set.id;
       tables[i]->unknownPart_ = set.tables[i];

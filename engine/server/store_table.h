@@ -99,6 +99,9 @@ class StoreTable {
   // A set whose outcome is unknown: its identity and this table's part.
   RecordId unknownSet_;
   TableChanges unknownPart_;
+  // Found applied later: what it wrote, so that records unchanged since are
+  // not sent again. Emptied by the next save.
+  std::unordered_map<const TDunorRecord*, std::vector<StoredValue>> landed_;
 };
 
 }  // namespace dunor

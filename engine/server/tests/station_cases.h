@@ -40,6 +40,7 @@ struct HallBackend {
   // A store of one more station on the hall freshHall made last.
   std::function<std::shared_ptr<dunor::HallStore>()> station;
 };
+inline void PrintTo(const HallBackend& b, std::ostream* out) { *out << b.name; }
 
 // The order lines of a table: stol Integer, bname String(60), kol Integer,
 // price Double, date Date.
@@ -101,9 +102,7 @@ struct Station {
     for (t.First(); !t.Eof(); t.Next()) out += t.FieldByName("bname")->AsString() + " ";
     return out;
   }
-  static bool Go(TDunorDataset& t, const std::string& bname) {
-    return t.Locate("bname", TVariant(bname), 0);
-  }
+  static bool Go(TDunorDataset& t, const std::string& bname) { return t.Locate("bname", TVariant(bname), 0); }
   TDunorDatabase db;
   TDunorTable zal{"tZal"};
   TDunorTable smena{"tSmena"};

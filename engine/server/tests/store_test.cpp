@@ -13,8 +13,7 @@ namespace {
 
 HallBackend MemoryBackend() {
   auto hall = std::make_shared<std::shared_ptr<dunor::MemoryHallStore>>();
-  return {"Memory",
-          [hall] { return *hall = std::make_shared<dunor::MemoryHallStore>(); },
+  return {"Memory", [hall] { return *hall = std::make_shared<dunor::MemoryHallStore>(); },
           [hall] { return std::shared_ptr<dunor::HallStore>(*hall); }};
 }
 
@@ -228,6 +227,5 @@ TEST(HallDatabaseTest, AServerDatabaseWithoutADriverSaysSo) {
   TDunorTable t("tZal");
   t.SetDatabase(&db);
   t.SetTableName("zal.d");
-  EXPECT_EQ(ErrorText([&] { t.Open(); }),
-            "tZal: Error opening table: This program has no driver for a hall server");
+  EXPECT_EQ(ErrorText([&] { t.Open(); }), "tZal: Error opening table: This program has no driver for a hall server");
 }

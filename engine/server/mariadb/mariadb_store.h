@@ -1,0 +1,84 @@
+// The hall store on a MariaDB server, through Connector/C (libmariadb): the
+// one target that links a client library. Layout, change sets, retries and
+// time-outs: engine/server/DESIGN.md.
+//
+//   dunor::UseMariaDbHalls();             // databases on a server now connect
+//   TDunorDatabase db;
+//   db.SetDriverName(vdnMySQL);
+//   db.Params() = {"Server=/run/mysqld/mysqld.sock", "DatabaseName=cafe", "UserName=garc", "Password=..."};
+//
+// A store holds one connection, made on first use and made again after it
+// was lost; every call on it ends within the time-outs (times the retries).
+// Not thread-safe.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "server/hall_config.h"
+#include "server/hall_store.h"
+#include "table/DunorCursor.h"
+
+typedef struct st_mysql MYSQL;
+
+namespace dunor {
+
+struct StoreOptions {
+  unsigned connectTimeoutS = 5;
+  unsigned readTimeoutS = 10;
+  unsigned writeTimeoutS = 10;
+  // How often a set is tried after a deadlock, a lock wait timeout or a
+  // connection lost on the way.
+  int attempts = 4;
+};
+
+class MariaDbHallStore : public HallStore {
+ public:
+  explicit MariaDbHallStore(HallConfig config, StoreOptions options = {});
+  ~MariaDbHallStore() override;
+  MariaDbHallStore(const MariaDbHallStore&) = delete;
+  MariaDbHallStore& operator=(const MariaDbHallStore&) = delete;
+
+  bool CreateHall(const HallContent& content, std::string& error) override;
+  bool LoadTable(std::string_view table, TableSink& sink, uint64_t& revision, std::string& error) override;
+  ApplyResult Apply(const ChangeSet& set) override;
+  bool AppliedRevision(const RecordId& id, uint64_t& revision, std::string& error) override;
+  bool ChangesSince(std::string_view table, uint64_t since, TableSink& sink, std::vector<RecordId>& deleted,
+                    uint64_t& revision, std::string& error) override;
+  bool Revision(uint64_t& revision, std::string& error) override;
+  std::unique_ptr<RevisionCheck> StartRevisionCheck() override;
+  bool LoadTemplate(std::string_view name, std::string& bytes, std::string& error) override;
+  bool TableNames(std::vector<std::string>& names, std::string& error) override;
+
+  // Drops the connection (the next call connects again).
+  void Disconnect();
+  const HallConfig& Config() const { return config_; }
+
+ private:
+  friend class MariaDbRevisionCheck;
+  enum class Step { kDone, kRetry, kLost, kLostAfterCommit };
+  // A connection with the time-outs and the 1251 character set, in the
+  // hall's database unless `withoutDatabase`.
+  MYSQL* Open(bool nonBlocking, bool withoutDatabase, std::string& error);
+  bool Connect(std::string& error);
+  bool Query(const std::string& sql, std::string& error);
+  std::string ServerName() const;
+  // Field types of a hall table, from its head; cached.
+  const TDunorCursor* Fields(std::string_view table, std::string& error);
+  Step TryApply(const ChangeSet& set, ApplyResult& r);
+  bool ReadRows(std::string_view table, const std::string& where, uint64_t since, TableSink& sink, std::string& error);
+  bool CreateTables(const HallContent& content, std::string& error);
+
+  HallConfig config_;
+  StoreOptions options_;
+  MYSQL* mysql_ = nullptr;
+  MYSQL* poll_ = nullptr;  // the non-blocking revision check's own connection
+  bool pollBusy_ = false;
+  std::map<std::string, std::unique_ptr<TDunorCursor>, std::less<>> fields_;
+};
+
+// Installs the factory that gives databases on a server a MariaDbHallStore.
+void UseMariaDbHalls(StoreOptions options = {});
+
+}  // namespace dunor

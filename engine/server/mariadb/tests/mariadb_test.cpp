@@ -1,0 +1,336 @@
+// The hall store on a real MariaDB server that this test binary starts (one
+// per run, a fresh database per test): the station cases, every type, the
+// hall's layout, and a loopback proxy that refuses, resets, stalls and cuts
+// connections around a COMMIT.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "mariadb_server.h"
+#include "rtl/datetime.h"
+#include "server/mariadb/mariadb_store.h"
+#include "server/row_codec.h"
+#include "station_cases.h"
+#include "tcp_proxy.h"
+
+namespace {
+
+// The server of this run: started before the first test, stopped after the
+// last. A server that cannot start fails every test that needs it.
+class ServerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    try {
+      server = std::make_unique<MariaDbServer>();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  void TearDown() override { server.reset(); }
+  std::unique_ptr<MariaDbServer> server;
+  std::string failure;
+};
+ServerEnvironment* const kEnvironment =
+    static_cast<ServerEnvironment*>(::testing::AddGlobalTestEnvironment(new ServerEnvironment));
+
+MariaDbServer& Server() {
+  if (!kEnvironment->server) throw std::runtime_error("no MariaDB server: " + kEnvironment->failure);
+  return *kEnvironment->server;
+}
+
+// Short time-outs: a test of a stalled server ends in seconds.
+dunor::StoreOptions QuickOptions() {
+  dunor::StoreOptions o;
+  o.connectTimeoutS = 2;
+  o.readTimeoutS = 2;
+  o.writeTimeoutS = 2;
+  return o;
+}
+
+HallBackend MariaDbBackend() {
+  auto database = std::make_shared<std::string>();
+  auto station = [database] {
+    return std::shared_ptr<dunor::HallStore>(
+        std::make_shared<dunor::MariaDbHallStore>(Server().Config(*database), QuickOptions()));
+  };
+  return {"MariaDB",
+          [database, station] {
+            *database = Server().NewDatabaseName();
+            return station();
+          },
+          station};
+}
+
+class MariaDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_THROW(Server()) << kEnvironment->failure;
+    database = Server().NewDatabaseName();
+  }
+  std::shared_ptr<dunor::MariaDbHallStore> Store(const std::string& server = {}) {
+    dunor::HallConfig c = Server().Config(database);
+    if (!server.empty()) {
+      std::string error;
+      std::vector<std::string> params = {"Server=" + server, "DatabaseName=" + database, "UserName=root", "Password="};
+      EXPECT_TRUE(dunor::HallConfig::FromParams(params, c, error)) << error;
+    }
+    return std::make_shared<dunor::MariaDbHallStore>(c, QuickOptions());
+  }
+  std::string database;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(MariaDB, StationTest, ::testing::Values(MariaDbBackend()),
+                         [](const auto& p) { return p.param.name; });
+
+// A table with a field of every type and records at the edges of each.
+TEST_F(MariaDbTest, EveryTypeRoundTripsBitForBit) {
+  TDunorCursor t;
+  std::vector<TDunorField> fields;
+  for (int type = dtSmallInt; type <= dtGraphic; ++type)
+    fields.push_back(Field("f" + std::to_string(type), static_cast<uint8_t>(type), type == dtSmallStr ? 35 : 8191));
+  fields[0].DefaultValue = "7";
+  fields[0].Qualifier = "ABC";
+  fields[1].Extra = "extra";
+  t.DefineFields(std::move(fields));
+  t.Notes = "Заметки";
+  std::string all;  // every byte but the zero one: 1251 texts
+  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  const double kDoubles[] = {0.1, -1.0 / 3, 1e308, -std::numeric_limits<double>::denorm_min(), 0};
+  const int32_t kDates[] = {1, 693594, 730120, 3652059, 0};
+  const int32_t kTimes[] = {1, 86399999, -5, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+  const double kDateTimes[] = {86400000.0, 693594.0 * 86400000 + 1, 3652059.0 * 86400000 + 86399999, 0, 730120.0 * 86400000};
+  const int64_t kInts[] = {std::numeric_limits<int64_t>::min(), -1, 4294967301, std::numeric_limits<int64_t>::max(), 0};
+  const int16_t kSmall[] = {-32768, 32767, -1, 5, 0};
+  for (int r = 0; r < 5; ++r) {
+    RecordBuffer b = t.AllocRecordBuffer();
+    for (int i = 0; i < t.FieldCount(); ++i) {
+      const TDunorField& f = *t.Fields(i);
+      uint8_t* slot = b.Data() + f.Offset;
+      switch (f.FieldType) {
+        case dtSmallInt:
+        case dtBoolean: std::memcpy(slot, &kSmall[r], 2); break;
+        case dtInteger:
+        case dtAutoInc: {
+          const int32_t v = static_cast<int32_t>(kInts[r] >> (r == 2 ? 0 : 32));
+          std::memcpy(slot, &v, 4);
+          break;
+        }
+        case dtInt64: std::memcpy(slot, &kInts[r], 8); break;
+        case dtDouble:
+        case dtCurrency: std::memcpy(slot, &kDoubles[r], 8); break;
+        case dtDate: std::memcpy(slot, &kDates[r], 4); break;
+        case dtTime: std::memcpy(slot, &kTimes[r], 4); break;
+        case dtDateTime: std::memcpy(slot, &kDateTimes[r], 8); break;
+        case dtSmallStr: t.SetString(b.Data(), f, all.substr(static_cast<size_t>(r) * 50 + 1, 35)); break;
+        case dtString: t.SetString(b.Data(), f, r == 4 ? std::string() : all + std::string(r * 1000, '\x98')); break;
+        default: t.SetBlob(b.Data(), f, r == 4 ? std::string() : std::string(static_cast<size_t>(r) * 300000 + 3, '\0') + all);
+      }
+    }
+    std::string error;
+    ASSERT_TRUE(t.PostRecord(b.Data(), nullptr, error)) << error;
+  }
+  t.CommitAll();
+  auto store = Store();
+  dunor::HallContent content;
+  content.tables = {{"types", &t}};
+  std::string error;
+  ASSERT_TRUE(store->CreateHall(content, error)) << error;
+
+  TDunorCursor back;
+  uint64_t revision = 0;
+  dunor::TableBuilder builder(back, nullptr);
+  ASSERT_TRUE(Store()->LoadTable("types", builder, revision, error)) << error;
+  builder.Finish();
+  EXPECT_EQ(revision, 1u);
+  ASSERT_EQ(back.FieldCount(), t.FieldCount());
+  EXPECT_EQ(back.Notes, t.Notes);
+  ASSERT_EQ(back.RecordCount(), 5);
+  for (int i = 0; i < t.FieldCount(); ++i) {
+    const TDunorField &a = *t.Fields(i), &z = *back.Fields(i);
+    SCOPED_TRACE(DunorTypeNames[a.FieldType]);
+    EXPECT_EQ(std::tie(a.FieldName, a.Qualifier, a.FieldType, a.Size, a.DefaultValue, a.Extra),
+              std::tie(z.FieldName, z.Qualifier, z.FieldType, z.Size, z.DefaultValue, z.Extra));
+  }
+  std::vector<dunor::StoredValue> want, got;
+  for (int r = 0; r < 5; ++r) {
+    SCOPED_TRACE("record " + std::to_string(r + 1));
+    dunor::EncodeRow(t, t.Records(r)->Values, want);
+    dunor::EncodeRow(back, back.Records(r)->Values, got);
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(DunorTypeNames[t.Fields(static_cast<int>(i))->FieldType]);
+      EXPECT_EQ(want[i].i, got[i].i);
+      EXPECT_EQ(std::memcmp(&want[i].d, &got[i].d, 8), 0) << want[i].d << " came back as " << got[i].d;
+      EXPECT_TRUE(want[i].bytes == got[i].bytes);
+    }
+  }
+  // A plain SELECT shows exactly the fields and the records.
+  EXPECT_EQ(Server().Sql(database, "SELECT COUNT(*) FROM types"), std::vector<std::string>{"5"});
+  EXPECT_EQ(Server().Sql(database, "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = '" +
+                                       database + "' AND table_name = 'types' AND extra NOT LIKE '%INVISIBLE%'"),
+            std::vector<std::string>{std::to_string(t.FieldCount())});
+  EXPECT_EQ(Server().Sql(database, "SELECT f7 FROM types LIMIT 3"),
+            (std::vector<std::string>{"0001-01-01", "1899-12-30", "2000-01-01"}));
+}
+
+TEST_F(MariaDbTest, ValuesTheColumnsCannotHoldAreRefusedNamingThem) {
+  TDunorCursor t;
+  t.DefineFields({Field("d", dtDate), Field("dt", dtDateTime), Field("x", dtDouble)});
+  dunor::HallContent content;
+  content.tables = {{"t", &t}};
+  std::string error;
+  auto store = Store();
+  ASSERT_TRUE(store->CreateHall(content, error)) << error;
+  struct Case {
+    int field;
+    dunor::StoredValue value;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {0, {-3, 0, {}},
+       "Table \"t\", field 'd', record 1: the server cannot hold day number -3 (dates run from 0001-01-01 to "
+       "9999-12-31)"},
+      {1, {0, 0.5, {}},
+       "Table \"t\", field 'dt', record 1: the server cannot hold a date and time that is not a whole millisecond "
+       "from 0001-01-01 to 9999-12-31"},
+      {2, {0, std::nan(""), {}}, "Table \"t\", field 'x', record 1: the server cannot hold a number that is not finite"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.error);
+    dunor::ChangeSet set;
+    set.id = dunor::RecordId::New();
+    dunor::RowChange row{dunor::RowChange::kInsert, dunor::RecordId::New(), 0, std::vector<dunor::StoredValue>(3)};
+    row.values[static_cast<size_t>(c.field)] = c.value;
+    set.tables.push_back({"t", {row}});
+    const dunor::ApplyResult r = store->Apply(set);
+    EXPECT_EQ(r.status, dunor::ApplyResult::kFailed);
+    EXPECT_EQ(r.error, c.error);
+  }
+  EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"1"});
+}
+
+TEST_F(MariaDbTest, ADatabaseThatHoldsAHallIsRefusedAndLeftUntouched) {
+  auto store = Store();
+  CreateSmallHall(*store);
+  TDunorCursor other;
+  DefineOrderLines(other);
+  dunor::HallContent content;
+  content.tables = {{"zal", &other}};
+  std::string error;
+  EXPECT_FALSE(Store()->CreateHall(content, error));
+  EXPECT_EQ(error, "Database \"" + database + "\" already holds a hall (it has table \"_hall\"); nothing was changed");
+  EXPECT_EQ(Server().Sql(database, "SELECT bname FROM zal"), (std::vector<std::string>{"Tea", "Soup"}));
+  // A database with only a table of that name is refused too.
+  database = Server().NewDatabaseName();
+  Server().Sql("", "CREATE DATABASE " + database);
+  Server().Sql(database, "CREATE TABLE zal (x INT)");
+  EXPECT_FALSE(Store()->CreateHall(content, error));
+  EXPECT_EQ(error, "Database \"" + database + "\" already holds a hall (it has table \"zal\"); nothing was changed");
+}
+
+// --- through the proxy -------------------------------------------------------
+
+class ProxyTest : public MariaDbTest {
+ protected:
+  void SetUp() override {
+    MariaDbTest::SetUp();
+    CreateSmallHall(*Store());
+    proxy = std::make_unique<TcpProxy>(Server().Socket());
+  }
+  std::shared_ptr<dunor::MariaDbHallStore> ThroughProxy() { return Store("127.0.0.1:" + std::to_string(proxy->Port())); }
+  // Moves Tea from zal to smena at station `s`, saved as one set.
+  static void MoveTea(Station& s) {
+    ASSERT_TRUE(Station::Go(s.zal, "Tea"));
+    const dunor::RecordId id = s.zal.RecordIdentity();
+    s.smena.Append();
+    s.smena.SetRecordIdentity(id);
+    for (const char* f : {"stol", "bname", "kol", "price", "date"})
+      s.smena.FieldByName(f)->SetValue(s.zal.FieldByName(f)->Value());
+    s.smena.Post();
+    s.zal.Delete();
+  }
+  // Where Tea is on the server: "zal", "smena" or both, and how often.
+  std::string WhereIsTea() {
+    std::string where;
+    for (const char* table : {"zal", "smena"})
+      for (const std::string& name : Server().Sql(database, std::string("SELECT bname FROM ") + table))
+        if (name == "Tea") where += std::string(table) + " ";
+    return where;
+  }
+  std::unique_ptr<TcpProxy> proxy;
+};
+
+TEST_F(ProxyTest, AMoveCutRightAfterCommitIsFoundCommittedAndNotRepeated) {
+  Station s(ThroughProxy());
+  MoveTea(s);
+  proxy->Arm(TcpProxy::kCutAfterCommit);
+  TDunorDataset::SaveTogether({&s.smena, &s.zal});
+  EXPECT_TRUE(proxy->Fired());
+  EXPECT_FALSE(s.zal.HasChanges());
+  EXPECT_EQ(WhereIsTea(), "smena ");
+  EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"2"}) << "applied once";
+}
+
+TEST_F(ProxyTest, AMoveCutBeforeTheCommitArrivedIsTriedAgain) {
+  Station s(ThroughProxy());
+  MoveTea(s);
+  proxy->Arm(TcpProxy::kCutBeforeCommit);
+  TDunorDataset::SaveTogether({&s.smena, &s.zal});
+  EXPECT_TRUE(proxy->Fired());
+  EXPECT_EQ(WhereIsTea(), "smena ");
+  EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"2"});
+}
+
+TEST_F(ProxyTest, AnOutcomeUnknownWhileTheServerIsGoneIsResolvedByTheNextSave) {
+  Station s(ThroughProxy());
+  MoveTea(s);
+  proxy->Arm(TcpProxy::kCutAfterCommit);
+  proxy->SetRefusing(true);  // the reconnection finds nobody
+  EXPECT_EQ(ErrorText([&] { TDunorDataset::SaveTogether({&s.smena, &s.zal}); }),
+            std::string("tSmena: ") + DunorConst::SSaveOutcomeUnknown);
+  EXPECT_TRUE(s.zal.HasChanges());
+  EXPECT_TRUE(s.smena.HasChanges());
+  EXPECT_EQ(WhereIsTea(), "smena ") << "the commit landed: in exactly one place";
+  proxy->SetRefusing(false);
+  TDunorDataset::SaveTogether({&s.smena, &s.zal});
+  EXPECT_FALSE(s.zal.HasChanges());
+  EXPECT_EQ(WhereIsTea(), "smena ");
+  EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"2"});
+}
+
+TEST_F(ProxyTest, RefusedResetAndStalledConnectionsEndWithinTheTimeOuts) {
+  auto store = ThroughProxy();
+  uint64_t revision = 0;
+  std::string error;
+  ASSERT_TRUE(store->Revision(revision, error)) << error;
+  proxy->ResetAll();
+  // The connection was reset: the next call notices and connects again.
+  EXPECT_FALSE(store->Revision(revision, error));
+  EXPECT_TRUE(store->Revision(revision, error)) << error;
+
+  proxy->SetStalled(true);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(store->Revision(revision, error));
+  EXPECT_NE(error.find("The hall server could not carry out a request"), std::string::npos) << error;
+  // Within the read time-out, and a margin for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  std::unique_ptr<dunor::RevisionCheck> check = store->StartRevisionCheck();
+  EXPECT_FALSE(WaitCheck(*check, revision, error));
+  EXPECT_EQ(error, "Cannot reach the hall server 127.0.0.1:" + std::to_string(proxy->Port()) + ": no answer in time");
+  check.reset();
+  proxy->SetStalled(false);
+  proxy->ResetAll();
+
+  proxy->SetRefusing(true);
+  store->Disconnect();
+  EXPECT_FALSE(store->Revision(revision, error));
+  EXPECT_EQ(error.rfind("Cannot reach the hall server 127.0.0.1:" + std::to_string(proxy->Port()) + ": ", 0), 0u)
+      << error;
+  proxy->SetRefusing(false);
+  check = store->StartRevisionCheck();
+  EXPECT_TRUE(WaitCheck(*check, revision, error)) << error;
+  EXPECT_EQ(revision, 1u);
+}
