@@ -36,8 +36,11 @@ class MariaDbServer {
     if (!::mkdtemp(pattern)) throw std::runtime_error("cannot make a folder for mariadbd");
     dir_ = pattern;
     const bool root = ::geteuid() == 0;
-    std::vector<std::string> install = {"mariadb-install-db", "--no-defaults", "--datadir=" + dir_ + "/data",
-                                        "--auth-root-authentication-method=normal", "--skip-test-db",
+    std::vector<std::string> install = {"mariadb-install-db",
+                                        "--no-defaults",
+                                        "--datadir=" + dir_ + "/data",
+                                        "--auth-root-authentication-method=normal",
+                                        "--skip-test-db",
                                         "--skip-name-resolve"};
     if (root) install.push_back("--user=root");
     if (Run(install, dir_ + "/install.log") != 0) Fail("mariadb-install-db failed", dir_ + "/install.log");

@@ -102,7 +102,9 @@ class TcpProxy {
   }
   // A COM_QUERY packet holding exactly "COMMIT": length 7, sequence 0.
   static bool HoldsCommit(const char* data, size_t n) {
-    static const char kCommit[] = "\x07\x00\x00\x00\x03" "COMMIT";
+    static const char kCommit[] =
+        "\x07\x00\x00\x00\x03"
+        "COMMIT";
     return std::string_view(data, n).find(std::string_view(kCommit, 11)) != std::string_view::npos;
   }
   int Connect() const {

@@ -13,6 +13,9 @@
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
 #include "schema.h"
+#include "server/hall_config.h"
+#include "server/mariadb/mariadb_store.h"
+#include "server/row_codec.h"
 #include "table/DunorCursor.h"
 
 namespace {
@@ -21,9 +24,11 @@ const char* const kUsage =
     "usage:\n"
     "  dunor dump FILE [--password P] [--filter TEXT] [--sort FIELD[;FIELD...] [--desc]] [--nocase]\n"
     "  dunor check FILE [--password P]\n"
+    "  dunor dump|check DIR/hall.conf TABLE   the same, of a table of the hall on its server\n"
     "  dunor copy IN OUT [--password P] [--new-password Q]\n"
     "  dunor create OUT NAME:TYPE[:SIZE] ...\n"
     "  dunor init DIR [--demo]                the nine table files and the report templates\n"
+    "  dunor hall-init DIR                    DIR's tables and templates onto the server DIR/hall.conf names\n"
     "types: SmallInt Integer Int64 Boolean Double Currency Date Time DateTime AutoInc\n"
     "       SmallStr:SIZE (0-35) String[:SIZE] (default 100) BLOB Memo FmtMemo Graphic\n";
 
@@ -80,7 +85,40 @@ std::string ToAnsi(const std::string& utf8, const char* what) {
   return ansi;
 }
 
+// FILE, or DIR/hall.conf TABLE: a table of the hall on its server.
+bool IsHallConf(const std::string& path) { return TableFileNamePart(path) == "hall.conf"; }
+
+std::string HallTableName(std::string name) {
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, ".d") == 0) name.resize(name.size() - 2);
+  return name;
+}
+
+bool ReadHallConf(const std::string& path, dunor::HallConfig& config, std::ostream& err) {
+  std::string error;
+  if (dunor::HallConfig::ReadFile(path, config, error)) return true;
+  err << "dunor: " << error << "\n";
+  return false;
+}
+
+bool LoadFromHall(TDunorCursor& t, const Args& a, std::ostream& err) {
+  if (a.options.count("--password"))
+    throw UsageError{"--password is for table files; the hall's account is in hall.conf"};
+  dunor::HallConfig config;
+  if (!ReadHallConf(a.positional[0], config, err)) return false;
+  dunor::MariaDbHallStore store(config);
+  dunor::TableBuilder builder(t, nullptr);
+  std::string error;
+  uint64_t revision = 0;
+  if (!store.LoadTable(HallTableName(a.positional[1]), builder, revision, error)) {
+    err << "dunor: " << error << "\n";
+    return false;
+  }
+  builder.Finish();
+  return true;
+}
+
 bool Load(TDunorCursor& t, const std::string& file, const Args& a, std::ostream& err) {
+  if (IsHallConf(file)) return LoadFromHall(t, a, err);
   if (auto it = a.options.find("--password"); it != a.options.end()) t.Password = ToAnsi(it->second, "password");
   rtl::TMemoryStream s;
   if (!s.LoadFromFile(file)) {
@@ -227,7 +265,19 @@ int DumpFiltered(const Args& a, std::ostream& out, std::ostream& err) {
   const std::string& filter = a.options.at("--filter");
   ToAnsi(filter, "filter");
   TDunorTable t;
-  t.SetTableName(a.positional[0]);
+  TDunorDatabase hall;
+  if (IsHallConf(a.positional[0])) {
+    dunor::HallConfig config;
+    if (!ReadHallConf(a.positional[0], config, err)) return 1;
+    dunor::UseMariaDbHalls();
+    hall.SetDriverName(vdnMySQL);
+    hall.Params() = {"Server=" + config.server, "DatabaseName=" + config.database, "UserName=" + config.user,
+                     "Password=" + config.password};
+    t.SetDatabase(&hall);
+    t.SetTableName(HallTableName(a.positional[1]) + ".d");
+  } else {
+    t.SetTableName(a.positional[0]);
+  }
   if (auto it = a.options.find("--password"); it != a.options.end()) {
     ToAnsi(it->second, "password");
     t.SetPassword(it->second);
@@ -256,11 +306,20 @@ int DumpFiltered(const Args& a, std::ostream& out, std::ostream& err) {
   return WriteDump(*t.Cursor(), view, out);
 }
 
+// One file, or a hall.conf and a table name.
+void CheckSource(const Args& a, const char* command) {
+  if (!a.positional.empty() && IsHallConf(a.positional[0])) {
+    if (a.positional.size() != 2) throw UsageError{std::string(command) + " takes hall.conf and a table name"};
+  } else if (a.positional.size() != 1) {
+    throw UsageError{std::string(command) + " takes one file"};
+  }
+}
+
 int Dump(const Args& a, std::ostream& out, std::ostream& err) {
   const bool filter = a.options.count("--filter") > 0, sort = a.options.count("--sort") > 0;
   if (a.options.count("--desc") && !sort) throw UsageError{"--desc goes with --sort"};
   if (a.options.count("--nocase") && !sort && !filter) throw UsageError{"--nocase goes with --sort or --filter"};
-  if (a.positional.size() != 1) throw UsageError{"dump takes one file"};
+  CheckSource(a, "dump");
   if (filter) return DumpFiltered(a, out, err);
   TDunorCursor t;
   if (!Load(t, a.positional[0], a, err)) return 1;
@@ -271,7 +330,7 @@ int Dump(const Args& a, std::ostream& out, std::ostream& err) {
 }
 
 int Check(const Args& a, std::ostream& out, std::ostream& err) {
-  if (a.positional.size() != 1) throw UsageError{"check takes one file"};
+  CheckSource(a, "check");
   TDunorCursor t;
   if (!Load(t, a.positional[0], a, err)) return 1;
   out << "ok: " << t.RecordCount() << " records, " << t.FieldCount() << " fields\n";
@@ -348,6 +407,46 @@ int Init(const Args& a, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// Every table file and template of a cafe folder onto a new hall.
+int HallInit(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.positional.size() != 1) throw UsageError{"hall-init takes one folder"};
+  const std::string dir = a.positional[0];
+  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  dunor::HallConfig config;
+  if (!ReadHallConf(prefix + "hall.conf", config, err)) return 1;
+  if (config.database.empty()) {
+    err << "dunor: " << prefix << "hall.conf names no database (DatabaseName=)\n";
+    return 1;
+  }
+  std::vector<std::unique_ptr<TDunorCursor>> tables;
+  dunor::HallContent content;
+  size_t records = 0;
+  for (const schema::TableSpec& spec : schema::Tables()) {
+    tables.push_back(std::make_unique<TDunorCursor>());
+    if (!Load(*tables.back(), prefix + spec.file, Args{}, err)) return 1;
+    content.tables.push_back({HallTableName(spec.file), tables.back().get()});
+    records += static_cast<size_t>(tables.back()->RecordCount());
+  }
+  for (const std::string& name : schema::TemplateFiles()) {
+    rtl::TMemoryStream s;
+    if (!s.LoadFromFile(prefix + name)) {
+      err << "dunor: cannot read " << prefix << name << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+    content.templates.emplace_back(
+        name, std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())));
+  }
+  dunor::MariaDbHallStore store(config);
+  std::string error;
+  if (!store.CreateHall(content, error)) {
+    err << "dunor: " << error << "\n";
+    return 1;
+  }
+  out << "created hall \"" << config.database << "\": " << content.tables.size() << " tables, " << records
+      << " records, " << content.templates.size() << " templates\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -363,6 +462,7 @@ int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (cmd == "copy") return Copy(Parse(args, 1, {"--password", "--new-password"}), out, err);
     if (cmd == "create") return Create(Parse(args, 1, {}), out, err);
     if (cmd == "init") return Init(Parse(args, 1, {}, {"--demo"}), out, err);
+    if (cmd == "hall-init") return HallInit(Parse(args, 1, {}), out, err);
     throw UsageError{"unknown command \"" + cmd + "\""};
   } catch (const UsageError& e) {
     err << "dunor: " << e.message << "\n" << kUsage;

@@ -58,7 +58,7 @@ bool DateTimeParts(double v, MYSQL_TIME& t) {
 int32_t DayOf(const MYSQL_TIME& t) {
   int32_t day = 0;
   return rtl::TryEncodeDate(static_cast<int>(t.year), static_cast<int>(t.month), static_cast<int>(t.day), day) ? day
-                                                                                                                 : 0;
+                                                                                                               : 0;
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ using mariadb::Statement;
 namespace {
 
 bool Lost(unsigned e) {
-  return e == CR_SERVER_GONE_ERROR || e == CR_SERVER_LOST || e == CR_SERVER_LOST_EXTENDED ||
-         e == CR_CONNECTION_ERROR || e == CR_CONN_HOST_ERROR || e == CR_ERR_NET_READ || e == CR_ERR_NET_WRITE;
+  return e == CR_SERVER_GONE_ERROR || e == CR_SERVER_LOST || e == CR_SERVER_LOST_EXTENDED || e == CR_CONNECTION_ERROR ||
+         e == CR_CONN_HOST_ERROR || e == CR_ERR_NET_READ || e == CR_ERR_NET_WRITE;
 }
 
 std::string_view IdBytes(const RecordId& id) { return {reinterpret_cast<const char*>(id.Data()), RecordId::kSize}; }
@@ -76,8 +76,9 @@ MYSQL* MariaDbHallStore::Open(bool nonBlocking, bool withoutDatabase, std::strin
   }
   // Strict: a value the column cannot take is an error, never cut short. A
   // lock waited for gives up before the read time-out does.
-  if (mysql_query(m, "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION', "
-                     "SESSION innodb_lock_wait_timeout = 5")) {
+  if (mysql_query(m,
+                  "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION', "
+                  "SESSION innodb_lock_wait_timeout = 5")) {
     error = DunorConst::ServerUnreachable(ServerName(), rtl::AnsiToUtf8(mysql_error(m)));
     mysql_close(m);
     return nullptr;
@@ -122,8 +123,7 @@ const TDunorCursor* MariaDbHallStore::Fields(std::string_view table, std::string
     return nullptr;
   }
   head = s.BytesAt(0);
-  while (s.Fetch() == Statement::kRow) {
-  }
+  while (s.Fetch() == Statement::kRow) {}
   auto fields = std::make_unique<TDunorCursor>();
   if (!ReadHead(*fields, head, error)) return nullptr;
   return fields_.emplace(std::string(table), std::move(fields)).first->second.get();
@@ -331,8 +331,10 @@ MariaDbHallStore::Step MariaDbHallStore::TryApply(const ChangeSet& set, ApplyRes
       if (!prepared) {
         if (!update.Prepare("UPDATE " + table + " SET " + sets + "_ver = ? WHERE _id = ? AND _ver = ?"))
           return fail(&update, "update records");
-        if (!remove.Prepare("DELETE FROM " + table + " WHERE _id = ? AND _ver = ?")) return fail(&remove, "delete records");
-        if (!log.Prepare("INSERT INTO _deleted (tbl, _id, revision) VALUES (?, ?, ?)")) return fail(&log, "delete records");
+        if (!remove.Prepare("DELETE FROM " + table + " WHERE _id = ? AND _ver = ?"))
+          return fail(&remove, "delete records");
+        if (!log.Prepare("INSERT INTO _deleted (tbl, _id, revision) VALUES (?, ?, ?)"))
+          return fail(&log, "delete records");
         prepared = true;
       }
       Statement& s = c.kind == RowChange::kUpdate ? update : remove;

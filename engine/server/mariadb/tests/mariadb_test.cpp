@@ -102,7 +102,8 @@ TEST_F(MariaDbTest, EveryTypeRoundTripsBitForBit) {
   const double kDoubles[] = {0.1, -1.0 / 3, 1e308, -std::numeric_limits<double>::denorm_min(), 0};
   const int32_t kDates[] = {1, 693594, 730120, 3652059, 0};
   const int32_t kTimes[] = {1, 86399999, -5, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
-  const double kDateTimes[] = {86400000.0, 693594.0 * 86400000 + 1, 3652059.0 * 86400000 + 86399999, 0, 730120.0 * 86400000};
+  const double kDateTimes[] = {86400000.0, 693594.0 * 86400000 + 1, 3652059.0 * 86400000 + 86399999, 0,
+                               730120.0 * 86400000};
   const int64_t kInts[] = {std::numeric_limits<int64_t>::min(), -1, 4294967301, std::numeric_limits<int64_t>::max(), 0};
   const int16_t kSmall[] = {-32768, 32767, -1, 5, 0};
   for (int r = 0; r < 5; ++r) {
@@ -127,7 +128,8 @@ TEST_F(MariaDbTest, EveryTypeRoundTripsBitForBit) {
         case dtDateTime: std::memcpy(slot, &kDateTimes[r], 8); break;
         case dtSmallStr: t.SetString(b.Data(), f, all.substr(static_cast<size_t>(r) * 50 + 1, 35)); break;
         case dtString: t.SetString(b.Data(), f, r == 4 ? std::string() : all + std::string(r * 1000, '\x98')); break;
-        default: t.SetBlob(b.Data(), f, r == 4 ? std::string() : std::string(static_cast<size_t>(r) * 300000 + 3, '\0') + all);
+        default:
+          t.SetBlob(b.Data(), f, r == 4 ? std::string() : std::string(static_cast<size_t>(r) * 300000 + 3, '\0') + all);
       }
     }
     std::string error;
@@ -169,8 +171,8 @@ TEST_F(MariaDbTest, EveryTypeRoundTripsBitForBit) {
   }
   // A plain SELECT shows exactly the fields and the records.
   EXPECT_EQ(Server().Sql(database, "SELECT COUNT(*) FROM types"), std::vector<std::string>{"5"});
-  EXPECT_EQ(Server().Sql(database, "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = '" +
-                                       database + "' AND table_name = 'types' AND extra NOT LIKE '%INVISIBLE%'"),
+  EXPECT_EQ(Server().Sql(database, "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = '" + database +
+                                       "' AND table_name = 'types' AND extra NOT LIKE '%INVISIBLE%'"),
             std::vector<std::string>{std::to_string(t.FieldCount())});
   EXPECT_EQ(Server().Sql(database, "SELECT f7 FROM types LIMIT 3"),
             (std::vector<std::string>{"0001-01-01", "1899-12-30", "2000-01-01"}));
@@ -190,13 +192,17 @@ TEST_F(MariaDbTest, ValuesTheColumnsCannotHoldAreRefusedNamingThem) {
     const char* error;
   };
   const Case kCases[] = {
-      {0, {-3, 0, {}},
+      {0,
+       {-3, 0, {}},
        "Table \"t\", field 'd', record 1: the server cannot hold day number -3 (dates run from 0001-01-01 to "
        "9999-12-31)"},
-      {1, {0, 0.5, {}},
+      {1,
+       {0, 0.5, {}},
        "Table \"t\", field 'dt', record 1: the server cannot hold a date and time that is not a whole millisecond "
        "from 0001-01-01 to 9999-12-31"},
-      {2, {0, std::nan(""), {}}, "Table \"t\", field 'x', record 1: the server cannot hold a number that is not finite"},
+      {2,
+       {0, std::nan(""), {}},
+       "Table \"t\", field 'x', record 1: the server cannot hold a number that is not finite"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.error);
@@ -240,7 +246,9 @@ class ProxyTest : public MariaDbTest {
     CreateSmallHall(*Store());
     proxy = std::make_unique<TcpProxy>(Server().Socket());
   }
-  std::shared_ptr<dunor::MariaDbHallStore> ThroughProxy() { return Store("127.0.0.1:" + std::to_string(proxy->Port())); }
+  std::shared_ptr<dunor::MariaDbHallStore> ThroughProxy() {
+    return Store("127.0.0.1:" + std::to_string(proxy->Port()));
+  }
   // Moves Tea from zal to smena at station `s`, saved as one set.
   static void MoveTea(Station& s) {
     ASSERT_TRUE(Station::Go(s.zal, "Tea"));
@@ -289,7 +297,9 @@ TEST_F(ProxyTest, AnOutcomeUnknownWhileTheServerIsGoneIsResolvedByTheNextSave) {
   MoveTea(s);
   proxy->Arm(TcpProxy::kCutAfterCommit);
   proxy->SetRefusing(true);  // the reconnection finds nobody
-  EXPECT_EQ(ErrorText([&] { TDunorDataset::SaveTogether({&s.smena, &s.zal}); }),
+  EXPECT_EQ(ErrorText([&] {
+              TDunorDataset::SaveTogether({&s.smena, &s.zal});
+            }),
             std::string("tSmena: ") + DunorConst::SSaveOutcomeUnknown);
   EXPECT_TRUE(s.zal.HasChanges());
   EXPECT_TRUE(s.smena.HasChanges());
