@@ -163,7 +163,8 @@ TEST_F(HallCliTest, ASecondHallInitIsRefusedNamingWhatItFound) {
   ASSERT_EQ(Dunor({"hall-init", dir.string()}).code, 0);
   const Result again = Dunor({"hall-init", dir.string()});
   EXPECT_EQ(again.code, 1);
-  EXPECT_EQ(again.err, "dunor: Database \"" + database + "\" already holds a hall (it has table \"_hall\"); nothing was changed\n");
+  EXPECT_EQ(again.err, "dunor: Database \"" + database +
+                           "\" already holds a hall (it has table \"_hall\"); nothing was changed\n");
 }
 
 TEST_F(HallCliTest, WhatHallInitAndDumpRefuse) {
@@ -178,16 +179,29 @@ TEST_F(HallCliTest, WhatHallInitAndDumpRefuse) {
   const Case kCases[] = {
       {"a line out of order",
        [](const fs::path& d) { std::ofstream(d / "hall.conf") << "DatabaseName=x\nServer=\nUserName=\nPassword=\n"; },
-       {"hall-init", "DIR"}, 1, "dunor: DIR/hall.conf: line 1 must start with \"Server=\"\n"},
+       {"hall-init", "DIR"},
+       1,
+       "dunor: DIR/hall.conf: line 1 must start with \"Server=\"\n"},
       {"no database",
        [](const fs::path& d) { std::ofstream(d / "hall.conf") << "Server=\nDatabaseName=\nUserName=\nPassword=\n"; },
-       {"hall-init", "DIR"}, 1, "dunor: DIR/hall.conf names no database (DatabaseName=)\n"},
-      {"a table file missing", [](const fs::path& d) { fs::remove(d / "oper.d"); }, {"hall-init", "DIR"}, 1,
+       {"hall-init", "DIR"},
+       1,
+       "dunor: DIR/hall.conf names no database (DatabaseName=)\n"},
+      {"a table file missing",
+       [](const fs::path& d) { fs::remove(d / "oper.d"); },
+       {"hall-init", "DIR"},
+       1,
        "dunor: cannot read DIR/oper.d: No such file or directory\n"},
-      {"a template missing", [](const fs::path& d) { fs::remove(d / "dayrep.frf"); }, {"hall-init", "DIR"}, 1,
+      {"a template missing",
+       [](const fs::path& d) { fs::remove(d / "dayrep.frf"); },
+       {"hall-init", "DIR"},
+       1,
        "dunor: cannot read DIR/dayrep.frf: No such file or directory\n"},
       {"dump without a table", nullptr, {"dump", "DIR/hall.conf"}, 2, "dunor: dump takes hall.conf and a table name\n"},
-      {"a table the hall lacks", nullptr, {"dump", "DIR/hall.conf", "kitchen"}, 1,
+      {"a table the hall lacks",
+       nullptr,
+       {"dump", "DIR/hall.conf", "kitchen"},
+       1,
        "dunor: The hall has no table \"kitchen\"\n"},
   };
   auto expand = [this](std::string s) {
