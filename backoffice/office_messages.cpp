@@ -1,13 +1,45 @@
 #include "office_messages.h"
 
+#include "rtl/datetime.h"
+
 namespace office::msg {
 
-std::string AlreadyRunning() { return "Программа уже запущена"; }
+namespace {
+
+const char* const kNothingStored = " Ничего не сохранено.";
+
+// 1000000 as "1 000 000": limits read at a glance.
+std::string Grouped(double value) {
+  std::string digits = std::to_string(static_cast<long long>(value));
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), " ");
+  return digits;
+}
+
+}  // namespace
+
+std::string OfficeTitle() { return "Администратор"; }
 
 std::string NoMenuItemChosen() { return "Не выбран элемент меню !!!"; }
 std::string ConfirmDeleteIngredient() { return " Удалить ингридиент ?"; }
 std::string NotANumber(const std::string& fieldLabel, const std::string& text) {
-  return "«" + fieldLabel + "»: «" + text + "» — не число. Ничего не сохранено.";
+  return "«" + fieldLabel + "»: «" + text + "» — не число." + kNothingStored;
+}
+std::string FieldEmpty(const std::string& fieldLabel) {
+  return "«" + fieldLabel + "»: поле не заполнено." + kNothingStored;
+}
+std::string FieldTooLong(const std::string& fieldLabel, int chars, int limit) {
+  return "«" + fieldLabel + "»: " + std::to_string(chars) + " знаков, а поле вмещает не больше " +
+         std::to_string(limit) + "." + kNothingStored;
+}
+std::string NumberOutOfRange(const std::string& fieldLabel, const std::string& text, double min, double max,
+                             bool minIncluded) {
+  const std::string rule = minIncluded ? "нужно число от " + Grouped(min) + " до " + Grouped(max)
+                                       : "нужно число больше " + Grouped(min) + " и не больше " + Grouped(max);
+  return "«" + fieldLabel + "»: «" + text + "» — " + rule + "." + kNothingStored;
+}
+std::string NotADate(const std::string& fieldLabel, const std::string& text) {
+  return "«" + fieldLabel + "»: «" + text + "» — не дата (нужна дата вида " +
+         rtl::DateToText(rtl::EncodeDate(2026, 12, 31)) + ")." + kNothingStored;
 }
 
 std::string NoIngredientChosen() { return "Не выбран ингридиент!"; }
@@ -21,6 +53,16 @@ std::string SumNotFinite(const std::string& ingredient) {
 }
 
 std::string ReportNotAvailable() { return "Отчет пока не доступен"; }
+
+std::string StockDisagrees(const std::vector<std::string>& lines) {
+  std::string text = "Остатки не сходятся с журналом поступлений (остаток — это сумма поступлений):";
+  for (const std::string& line : lines) text += "\n" + line;
+  return text + "\nИсправить остатки по журналу поступлений?";
+}
+std::string StockLine(const std::string& ingredient, const std::string& stock, const std::string& supplied) {
+  return "«" + ingredient + "»: остаток " + stock + ", поступило " + supplied;
+}
+std::string StockNotMended() { return "Остатки не исправлены."; }
 
 std::string WaiterWithoutName() { return "Не указано имя официанта. Официант не сохранен."; }
 std::string WaiterWithoutCode() { return "Не указан пароль: без него официант не сможет войти. Официант не сохранен."; }

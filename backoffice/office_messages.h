@@ -2,20 +2,34 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace office::msg {
 
-std::string AlreadyRunning();
+// The main window's caption and the title of the back office's boxes.
+std::string OfficeTitle();
 
 std::string NoMenuItemChosen();
 std::string ConfirmDeleteIngredient();
 std::string NotANumber(const std::string& fieldLabel, const std::string& text);
+// What an editor refuses, naming the field by its label and the rule.
+std::string FieldEmpty(const std::string& fieldLabel);
+std::string FieldTooLong(const std::string& fieldLabel, int chars, int limit);
+std::string NumberOutOfRange(const std::string& fieldLabel, const std::string& text, double min, double max,
+                             bool minIncluded);
+std::string NotADate(const std::string& fieldLabel, const std::string& text);
 
 std::string NoIngredientChosen();
 std::string IngredientGone(int catid, const std::string& name);
 std::string SumNotFinite(const std::string& ingredient);
 
 std::string ReportNotAvailable();
+
+// Stock that is not the sum of its supplies, found when the back office
+// starts: one line per ingredient, then the question whether to set it so.
+std::string StockDisagrees(const std::vector<std::string>& lines);
+std::string StockLine(const std::string& ingredient, const std::string& stock, const std::string& supplied);
+std::string StockNotMended();
 
 std::string WaiterWithoutName();
 std::string WaiterWithoutCode();

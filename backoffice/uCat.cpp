@@ -2,6 +2,7 @@
 
 #include "form_parts.h"
 #include "handler.h"
+#include "schema.h"
 #include "uCalcDetal.h"
 #include "uCatDetal.h"
 #include "uMain.h"
@@ -69,7 +70,7 @@ void TfCat::RxDBGrid1KeyPress(int, const QString& text) {
     TfCalcDetal editor(main_, this);
     editor.exec();
   } else if (main_.CatMode == 2 && main_.fPostDetal) {
-    main_.PostCat = main_.tCat.FieldByName("catid")->AsInteger();
+    main_.PostCat = main_.tCat.FieldByName(schema::field::kCatId)->AsInteger();
     main_.fPostDetal->TakeIngredient(main_.tCat);
     accept();
   }

@@ -18,10 +18,6 @@ class TfCat : public QDialog {
  public:
   explicit TfCat(TfMain& main, QWidget* parent = nullptr);
 
-  QToolButton *sAdd, *sDel;
-  QLineEdit* eFind;
-  TDBGrid* RxDBGrid1;
-
   void eFindChange();
   void sAddClick();
   void RxDBGrid1DblClick();
@@ -29,6 +25,10 @@ class TfCat : public QDialog {
   void RxDBGrid1KeyPress(int key, const QString& text);
 
  private:
+  QToolButton *sAdd, *sDel;
+  QLineEdit* eFind;
+  TDBGrid* RxDBGrid1;
+
   void EditIngredient(bool isNew);
 
   TfMain& main_;

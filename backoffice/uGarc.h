@@ -15,13 +15,13 @@ class TfGarc : public QDialog {
  public:
   explicit TfGarc(TfMain& main);
 
-  QToolButton *sAdd, *sDel;
-  TDBGrid* RxDBGrid1;
-
   void sAddClick();
   void RxDBGrid1DblClick();
 
  private:
+  QToolButton *sAdd, *sDel;
+  TDBGrid* RxDBGrid1;
+
   void EditWaiter(bool isNew);
 
   TfMain& main_;

@@ -5,6 +5,8 @@
 #include <QScreen>
 
 #include "name_search.h"
+#include "office_messages.h"
+#include "schema.h"
 #include "uGarc.h"
 #include "uMenu.h"
 #include "uOper.h"
@@ -18,18 +20,19 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   tCat.OnFilterRecord = [this](TDataSet& d, bool& accept) { tCatFilterRecord(d, accept); };
   tOper.OnFilterRecord = [this](TDataSet& d, bool& accept) { tOperFilterRecord(d, accept); };
   const std::pair<TDunorTable*, const char*> tables[] = {
-      {&tMenu, "menu.d"}, {&tGroup, "group.d"}, {&tCalc, "calc.d"}, {&tCat, "cat.d"},
-      {&tPost, "post.d"}, {&tGarc, "garc.d"},   {&tOper, "oper.d"},
+      {&tMenu, schema::file::kMenu}, {&tGroup, schema::file::kGroup}, {&tCalc, schema::file::kCalc},
+      {&tCat, schema::file::kCat},   {&tPost, schema::file::kPost},   {&tGarc, schema::file::kGarc},
+      {&tOper, schema::file::kOper},
   };
   for (const auto& [table, file] : tables) {
     table->SetTableName(file);
     table->Open();
   }
-  operDate_ = tOper.FieldByName("date");
-  operTime_ = tOper.FieldByName("time");
+  operDate_ = tOper.FieldByName(schema::field::kDate);
+  operTime_ = tOper.FieldByName(schema::field::kTime);
 
   setObjectName("fMain");
-  setWindowTitle(QStringLiteral("Администратор"));
+  setWindowTitle(QString::fromStdString(office::msg::OfficeTitle()));
   // The size it returns to from maximized, centred on the screen.
   resize(548, 419);
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -88,15 +91,17 @@ void TfMain::N4Click() {
 }
 
 void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {
-  accept = dataSet.FieldByName("grp")->AsInteger() == tGroup.FieldByName("grp")->AsInteger();
+  accept =
+      dataSet.FieldByName(schema::field::kGrp)->AsInteger() == tGroup.FieldByName(schema::field::kGrp)->AsInteger();
 }
 
 void TfMain::tCalcFilterRecord(TDataSet& dataSet, bool& accept) {
-  accept = dataSet.FieldByName("menuid")->AsInteger() == tMenu.FieldByName("menuid")->AsInteger();
+  accept = dataSet.FieldByName(schema::field::kMenuId)->AsInteger() ==
+           tMenu.FieldByName(schema::field::kMenuId)->AsInteger();
 }
 
 void TfMain::tCatFilterRecord(TDataSet& dataSet, bool& accept) {
-  accept = NameContains(dataSet.FieldByName("name")->AsString(), CatFind);
+  accept = NameContains(dataSet.FieldByName(schema::field::kName)->AsString(), CatFind);
 }
 
 void TfMain::tOperFilterRecord(TDataSet&, bool& accept) {

@@ -38,11 +38,6 @@ class TfMain : public QMainWindow {
   office::Period OperPeriod;          // the journal's bounds when "&Фильтр" was pressed last
   TfPostDetal* fPostDetal = nullptr;  // the supply window while it is open
 
-  QAction* N1 = nullptr;  // "Справочник меню-калькуляции"
-  QAction* N3 = nullptr;  // "Справочник официантов"
-  QAction* N2 = nullptr;  // "Журнал поступлений"
-  QAction* N4 = nullptr;  // "Журнал реализации"
-
   void N1Click();
   void N2Click();
   void N3Click();
@@ -54,6 +49,11 @@ class TfMain : public QMainWindow {
   void tOperFilterRecord(TDataSet& dataSet, bool& accept);
 
  private:
+  QAction* N1 = nullptr;  // "Справочник меню-калькуляции"
+  QAction* N3 = nullptr;  // "Справочник официантов"
+  QAction* N2 = nullptr;  // "Журнал поступлений"
+  QAction* N4 = nullptr;  // "Журнал реализации"
+
   // After a failed handler: a record it left half-filled is cancelled.
   std::unique_ptr<ScopedHandlerCleanup> cancelEdits_;
   // The journal's filter reads these for every line.

@@ -7,6 +7,8 @@
 #include "handler.h"
 #include "office_messages.h"
 #include "record_store.h"
+#include "refusal.h"
+#include "schema.h"
 #include "uCat.h"
 #include "uGroup.h"
 #include "uMain.h"
@@ -41,7 +43,7 @@ TfMenu::TfMenu(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   RxDBGrid1 = itemList.grid;
   // Items that are not on the menu are drawn in silver.
   RxDBGrid1->OnGetCellParams = [this](CellParams& p) {
-    if (RxDBGrid1->RowValue(p.Row, "inmenu").Int == 0) p.Foreground = QColor(0xC0, 0xC0, 0xC0);
+    if (RxDBGrid1->RowValue(p.Row, schema::field::kInMenu).Int == 0) p.Foreground = QColor(0xC0, 0xC0, 0xC0);
   };
 
   CalcBox = new QGroupBox(QStringLiteral("Калькуляция"), this);
@@ -77,15 +79,15 @@ void TfMenu::FormCreate() { RefreshLists(); }
 
 void TfMenu::RefreshLists() {
   main_.tMenu.SetFiltered(true);
-  MenuBox->setTitle(
-      QStringLiteral("Меню (%1)").arg(QString::fromStdString(main_.tGroup.FieldByName("name")->AsString())));
+  MenuBox->setTitle(QStringLiteral("Меню (%1)")
+                        .arg(QString::fromStdString(main_.tGroup.FieldByName(schema::field::kName)->AsString())));
   ShowRecipe();
 }
 
 void TfMenu::ShowRecipe() {
   main_.tCalc.SetFiltered(true);
-  CalcBox->setTitle(
-      QStringLiteral("Ингридиенты (%1)").arg(QString::fromStdString(main_.tMenu.FieldByName("name")->AsString())));
+  CalcBox->setTitle(QStringLiteral("Ингридиенты (%1)")
+                        .arg(QString::fromStdString(main_.tMenu.FieldByName(schema::field::kName)->AsString())));
 }
 
 void TfMenu::RxDBGrid2CellClick() { RefreshLists(); }
@@ -111,10 +113,7 @@ void TfMenu::sAddClick() { EditItem(true); }
 void TfMenu::RxDBGrid1DblClick() { EditItem(false); }
 
 void TfMenu::SpeedButton3Click() {
-  if (main_.tMenu.FieldByName("name")->AsString().empty()) {
-    Dialogs().Message(QString::fromStdString(office::msg::NoMenuItemChosen()));
-    return;
-  }
+  if (main_.tMenu.FieldByName(schema::field::kName)->AsString().empty()) throw Refusal(office::msg::NoMenuItemChosen());
   main_.CatMode = 1;
   TfCat catalogue(main_);
   catalogue.exec();
@@ -122,5 +121,5 @@ void TfMenu::SpeedButton3Click() {
 
 void TfMenu::SpeedButton4Click() {
   if (!Dialogs().Confirm(QString::fromStdString(office::msg::ConfirmDeleteIngredient()))) return;
-  DeleteRecord(main_.tCalc, "calc.d", office::msg::RecipeLineNotDeleted());
+  DeleteRecord(main_.tCalc, schema::file::kCalc, office::msg::RecipeLineNotDeleted());
 }

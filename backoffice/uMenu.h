@@ -18,12 +18,6 @@ class TfMenu : public QDialog {
  public:
   explicit TfMenu(TfMain& main);
 
-  QToolButton *SpeedButton1, *SpeedButton2;  // over the groups
-  QToolButton *sAdd, *sDel;                  // over the menu items
-  QToolButton *SpeedButton3, *SpeedButton4;  // over the recipe
-  TDBGrid *RxDBGrid2, *RxDBGrid1, *RxDBGrid3;
-  QGroupBox *MenuBox, *CalcBox;
-
   void RxDBGrid2CellClick();
   void RxDBGrid1CellClick();
   void SpeedButton1Click();
@@ -34,6 +28,12 @@ class TfMenu : public QDialog {
   void SpeedButton4Click();
 
  private:
+  QToolButton *SpeedButton1, *SpeedButton2;  // over the groups
+  QToolButton *sAdd, *sDel;                  // over the menu items
+  QToolButton *SpeedButton3, *SpeedButton4;  // over the recipe
+  TDBGrid *RxDBGrid2, *RxDBGrid1, *RxDBGrid3;
+  QGroupBox *MenuBox, *CalcBox;
+
   void FormCreate();
   // The items of the current group, its caption, then the recipe.
   void RefreshLists();

@@ -15,13 +15,13 @@ class TfPost : public QDialog {
  public:
   explicit TfPost(TfMain& main);
 
-  QToolButton *sAdd, *sDel;
-  TDBGrid* RxDBGrid1;
-
   void sAddClick();
   void RxDBGrid1DblClick();
 
  private:
+  QToolButton *sAdd, *sDel;
+  TDBGrid* RxDBGrid1;
+
   void EditLine(bool isNew);
 
   TfMain& main_;

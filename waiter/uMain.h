@@ -43,7 +43,6 @@ class TfMain : public QMainWindow {
   // found (a PDF in print/); a printout that reached a printer clears it.
   // A waiter is not stopped by a box for every print.
   void ShowPrintResult(const report::PrintResult& result);
-  QLabel* PrintNote() const { return printNote_; }
 
   // Run state.
   int StolNo = 0;
@@ -61,13 +60,14 @@ class TfMain : public QMainWindow {
   TfrReport fRep;
   DatasetRows zalRows{&tZal}, dayRows{&rTab};
   TfrDBDataSet frZal{"frZal", &zalRows}, fDayRep{"fDayRep", &dayRows};
-  QAction* N2 = nullptr;
 
  signals:
   // After a panel click stored StolNo, before the sign-in.
   void TableChosen(int tableNumber);
 
  private:
+  QAction* N2 = nullptr;
+
   void FormCreate();
   void BuildHall();
 

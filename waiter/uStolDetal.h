@@ -17,13 +17,6 @@ class TfStolDetal : public QDialog {
  public:
   explicit TfStolDetal(TfMain& main, QWidget* parent = nullptr);
 
-  QToolButton* sAdd;
-  QToolButton* sDel;
-  TDBGrid* RxDBGrid1;
-  QPushButton* BitBtn3;  // "Заказ кухня"
-  QPushButton* BitBtn1;  // "Расчет"
-  QPushButton* BitBtn2;  // "Закрыть"
-
   void sAddClick();
   void sDelClick();
   void BitBtn3Click();
@@ -31,5 +24,12 @@ class TfStolDetal : public QDialog {
   void BitBtn2Click();
 
  private:
+  QToolButton* sAdd;
+  QToolButton* sDel;
+  TDBGrid* RxDBGrid1;
+  QPushButton* BitBtn3;  // "Заказ кухня"
+  QPushButton* BitBtn1;  // "Расчет"
+  QPushButton* BitBtn2;  // "Закрыть"
+
   TfMain& main_;
 };

@@ -21,12 +21,6 @@ class TfZakazDetal : public QDialog {
   // the right of that window's left edge.
   TfZakazDetal(TfMain& main, QWidget* tableWindow);
 
-  QLineEdit* efName;
-  TDBGrid* RxDBGrid1;
-  TSpinEdit* eKol;
-  QPushButton* BitBtn1;  // "Внести"
-  QPushButton* BitBtn2;  // "Закрыть"
-
   void efNameChange();
   void BitBtn1Click();
   void BitBtn2Click();
@@ -37,6 +31,12 @@ class TfZakazDetal : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QLineEdit* efName;
+  TDBGrid* RxDBGrid1;
+  TSpinEdit* eKol;
+  QPushButton* BitBtn1;  // "Внести"
+  QPushButton* BitBtn2;  // "Закрыть"
+
   void FormCreate();
 
   TfMain& main_;

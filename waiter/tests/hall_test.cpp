@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "children.h"
 #include "handler.h"
 #include "lock_child.h"
 #include "modal_script.h"
@@ -63,7 +64,7 @@ class HallTest : public QObject {
     QCOMPARE(window.findChildren<QPushButton*>().size(), 17);
     QCOMPARE(window.windowTitle(), QString("Кафе \"Лотан\""));
     for (int n : schema::TableNumbers()) QVERIFY2(window.Panel(n), std::to_string(n).c_str());
-    QCOMPARE(window.N2->text(), QString("Закрыть смену"));
+    QCOMPARE(Child<QAction>(&window, "N2")->text(), QString("Закрыть смену"));
   }
 
   void aClickRecordsTheTableAndShowNameWritesItsLabel() {
