@@ -23,8 +23,8 @@ void CheckText(const std::string& label, const std::string& text, const TField& 
 }
 
 void CheckNumber(const std::string& label, const std::string& typed, double value, const NumberRange& range) {
-  const bool fits = std::isfinite(value) && (range.minIncluded ? value >= range.min : value > range.min) &&
-                    value <= range.max;
+  const bool fits =
+      std::isfinite(value) && (range.minIncluded ? value >= range.min : value > range.min) && value <= range.max;
   if (!fits) throw Refusal(msg::NumberOutOfRange(label, typed, range.min, range.max, range.minIncluded));
 }
 

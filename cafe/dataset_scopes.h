@@ -72,8 +72,7 @@ class FilterSuspended {
     if (std::uncaught_exceptions() > exceptions_) {
       try {
         dataSet_.SetFiltered(true);
-      } catch (...) {
-      }
+      } catch (...) {}
       return;
     }
     dataSet_.SetFiltered(true);

@@ -7,6 +7,7 @@
 
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
+#include "schema.h"
 
 namespace schema {
 
@@ -68,15 +69,15 @@ const MenuItem kMenu[] = {
 };
 
 std::vector<Row> DemoRows(std::string_view file, int32_t today) {
-  if (file == "group.d")
+  if (file == file::kGroup)
     return {{1, "Горячие напитки", "БАР"}, {2, "Холодные напитки", "БАР"}, {3, "Супы", "КУХНЯ"},
             {4, "Горячие блюда", "КУХНЯ"}, {5, "Десерты", "КУХНЯ"},        {6, "Прочее", "ПРОЧЕЕ"}};
-  if (file == "menu.d") {
+  if (file == file::kMenu) {
     std::vector<Row> rows;
     for (const MenuItem& m : kMenu) rows.push_back({m.id, m.name, m.price, m.type, m.group, m.onMenu});
     return rows;
   }
-  if (file == "cat.d")
+  if (file == file::kCat)
     return {{1, "Чай чёрный листовой", "г", "пачка", 100.0, 150.0, 500.0},
             {2, "Чай зелёный листовой", "г", "пачка", 100.0, 180.0, 300.0},
             {3, "Кофе в зёрнах", "г", "кг", 1000.0, 1200.0, 2000.0},
@@ -85,7 +86,7 @@ std::vector<Row> DemoRows(std::string_view file, int32_t today) {
             {6, "Говядина", "г", "кг", 1000.0, 600.0, 4000.0},
             {7, "Мука", "г", "кг", 1000.0, 50.0, 10000.0},
             {8, "Мёд", "г", "банка", 500.0, 350.0, 1500.0}};
-  if (file == "calc.d")
+  if (file == file::kCalc)
     return {{1, 1, "Чай чёрный листовой", "г", 5.0},
             {2, 2, "Чай зелёный листовой", "г", 5.0},
             {3, 3, "Кофе в зёрнах", "г", 9.0},
@@ -95,8 +96,8 @@ std::vector<Row> DemoRows(std::string_view file, int32_t today) {
             {7, 6, "Говядина", "г", 80.0},
             {11, 7, "Мука", "г", 60.0},
             {11, 8, "Мёд", "г", 30.0}};
-  if (file == "garc.d") return {{"Анна", "111"}, {"Борис", "222"}, {"Вера", "333"}};
-  if (file == "post.d") {
+  if (file == file::kGarc) return {{"Анна", "111"}, {"Борис", "222"}, {"Вера", "333"}};
+  if (file == file::kPost) {
     // What brought each ingredient's stock: kolf of its line is its ost.
     struct Supply {
       int catid;
@@ -126,7 +127,7 @@ std::vector<Row> DemoRows(std::string_view file, int32_t today) {
     }
     return rows;
   }
-  if (file == "oper.d") {
+  if (file == file::kOper) {
     // Three closed shifts, on the three days before today.
     static const int kTables[] = {1, 2, 3, 4, 11, 12, 13, 21, 22, 31};
     static const char* const kWaiters[] = {"Анна", "Борис", "Вера"};
