@@ -89,6 +89,22 @@ CategorySums SumLines(TDataSet& lines) {
   return sums;
 }
 
+double ViewSum(const TDunorDataset& lines) {
+  const TField& summ = *lines.FieldByName(f::kSumm);
+  double sum = 0;
+  for (int row = 0; row < lines.ViewCount(); ++row) sum += lines.RowValue(row, summ).Float;
+  return sum;
+}
+
+std::map<int, double> SumsByTable(const TDunorDataset& lines) {
+  const TField& stol = *lines.FieldByName(f::kStol);
+  const TField& summ = *lines.FieldByName(f::kSumm);
+  std::map<int, double> sums;
+  for (int row = 0; row < lines.ViewCount(); ++row)
+    sums[static_cast<int>(lines.RowValue(row, stol).Int)] += lines.RowValue(row, summ).Float;
+  return sums;
+}
+
 std::string NumberText(double value) { return rtl::FloatToText(value); }
 
 std::string MoneyText(double value) { return NumberText(value) + " р."; }

@@ -11,6 +11,7 @@
 // changes.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,12 @@ struct CategorySums {
 // Sums `summ` of the view's lines, from its first to its last; the view is
 // left on its last line.
 CategorySums SumLines(TDataSet& lines);
+
+// The sum of `summ` over the rows of the view, read without moving it.
+double ViewSum(const TDunorDataset& lines);
+// The same by table: `summ` of every row of the view added up per `stol`;
+// tables without a line are not in it.
+std::map<int, double> SumsByTable(const TDunorDataset& lines);
 
 // The general number format with the regional decimal separator: 0, 7.5,
 // 250.5, up to 15 significant digits.

@@ -8,6 +8,7 @@
 
 #include "dialog_service.h"
 #include "name_search.h"
+#include "one_press.h"
 #include "order_lines.h"
 #include "printouts.h"
 #include "schema.h"
@@ -67,9 +68,11 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   ops->setObjectName("N1");
   N2 = ops->addAction(QStringLiteral("Закрыть смену"));
   N2->setObjectName("N2");
-  connect(N2, &QAction::triggered, this, Guarded([this] { N2Click(); }));
+  ConnectOnePress(N2, this, [this] { N2Click(); });
 
   BuildHall();
+  // Until the first sign-in the view holds every open line of the hall.
+  for (const auto& [number, sum] : waiter::SumsByTable(tZal)) ShowTableSum(number, sum);
   printNote_ = new QLabel(this);
   printNote_->setObjectName("PrintNote");
   printNote_->setAccessibleDescription(QStringLiteral("Куда сохранена печать"));
@@ -110,11 +113,8 @@ void TfMain::BuildHall() {
     panel->setObjectName(QStringLiteral("p%1").arg(spec.number));
     panel->setAccessibleName(QString::fromUtf8(spec.caption));
     panel->setGeometry(spec.left, spec.top, spec.width, spec.height);
-    panel->setStyleSheet(
-        "QPushButton { background-color: navy; color: white; border: 1px solid #3050a0; font-family: Arial;"
-        " font-weight: bold; font-size: 11px; padding-bottom: 14px; }"
-        "QPushButton:pressed { background-color: #000060; }");
     panel->setProperty("tableNumber", spec.number);
+    panel->setProperty("large", large);
     connect(panel, &QPushButton::clicked, this, Guarded([this, panel] { p1Click(panel); }));
 
     auto* label = new QLabel(panel);
@@ -127,8 +127,19 @@ void TfMain::BuildHall() {
     // The waiter's name changes; the description says what it is.
     label->setAccessibleDescription(QStringLiteral("Официант стола %1").arg(spec.number));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* sum = new QLabel(panel);
+    sum->setObjectName(QStringLiteral("Sum%1").arg(spec.number));
+    sum->setAlignment(Qt::AlignCenter);
+    sum->setGeometry(large ? QRect(4, 36, 97, 16) : QRect(2, 18, 77, 15));
+    sum->setStyleSheet(
+        QString("color: white; font-family: Arial; font-weight: bold; font-size: %1px;").arg(large ? 12 : 11));
+    sum->setAccessibleDescription(QStringLiteral("Сумма стола %1").arg(spec.number));
+    sum->setAttribute(Qt::WA_TransparentForMouseEvents);
     panels_[spec.number] = panel;
     labels_[spec.number] = label;
+    sums_[spec.number] = sum;
+    ShowTableSum(spec.number, std::nullopt);
   }
 }
 
@@ -145,6 +156,31 @@ QPushButton* TfMain::Panel(int tableNumber) const {
 QLabel* TfMain::NameLabel(int tableNumber) const {
   auto it = labels_.find(tableNumber);
   return it == labels_.end() ? nullptr : it->second;
+}
+
+void TfMain::ShowTableSum(int tableNumber, std::optional<double> sum) {
+  QPushButton* panel = Panel(tableNumber);
+  if (!panel) return;
+  const bool busy = sum.has_value();
+  const bool large = panel->property("large").toBool();
+  // Busy tables in deep red, free ones navy: told apart across the hall.
+  panel->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border: 1px solid %2;"
+                               " font-family: Arial; font-weight: bold; font-size: 11px; padding-bottom: %3px; }"
+                               "QPushButton:pressed { background-color: %4; }")
+                           .arg(busy ? "#a01818" : "navy", busy ? "#ff8080" : "#3050a0")
+                           .arg(large ? 44 : 30)
+                           .arg(busy ? "#600000" : "#000060"));
+  panel->setProperty("busy", busy);
+  const QString text = busy ? QString::fromStdString(waiter::MoneyText(*sum)) : QString();
+  sums_[tableNumber]->setText(text);
+  panel->setAccessibleDescription(busy ? QStringLiteral("Занят: %1").arg(text) : QStringLiteral("Свободен"));
+}
+
+void TfMain::ShowOpenSum() {
+  if (tZal.ViewCount() == 0)
+    ShowTableSum(StolNo, std::nullopt);
+  else
+    ShowTableSum(StolNo, waiter::ViewSum(tZal));
 }
 
 void TfMain::ShowPrintResult(const report::PrintResult& result) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -22,6 +23,8 @@ class TfStolDetal : public QDialog {
   void BitBtn3Click();
   void BitBtn1Click();
   void BitBtn2Click();
+  // The table's total under the grid and on its panel, after any change.
+  void ShowTotal();
 
  private:
   QToolButton* sAdd;
@@ -30,6 +33,7 @@ class TfStolDetal : public QDialog {
   QPushButton* BitBtn3;  // "Заказ кухня"
   QPushButton* BitBtn1;  // "Расчет"
   QPushButton* BitBtn2;  // "Закрыть"
+  QLabel* lTotal;        // the table's total
 
   TfMain& main_;
 };

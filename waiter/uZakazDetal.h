@@ -27,6 +27,10 @@ class TfZakazDetal : public QDialog {
 
   void done(int result) override;
 
+ signals:
+  // After each line stored.
+  void LineEntered();
+
  protected:
   void showEvent(QShowEvent* event) override;
 

@@ -129,6 +129,20 @@ class HallTest : public QObject {
     QVERIFY(!lock.Held());
   }
 
+  void aFolderWithoutTheCafesFilesSaysHowToMakeOne() {
+    RecordingDialogService dialogs;
+    ScopedDialogService use(dialogs);
+    QVERIFY(LooksLikeCafeFolder({"menu.d", "zal.d"}));
+    QTemporaryDir empty;
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(empty.path()));
+    QVERIFY(!LooksLikeCafeFolder({"menu.d", "zal.d"}));
+    QVERIFY(QDir::setCurrent(here));
+    QCOMPARE(dialogs.Texts(DialogKind::Message), QStringList{NoCafeFolderMessage(empty.path())});
+    QVERIFY2(NoCafeFolderMessage("/home/anna/cafe").contains("dunor init \"/home/anna/cafe\" --demo"),
+             qPrintable(NoCafeFolderMessage("/home/anna/cafe")));
+  }
+
   void aSecondStationIsRefusedUntilTheFirstDies() {
     InstanceLock theirs("Davudoru", ".");
     LockChild child(theirs);
