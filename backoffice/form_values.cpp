@@ -29,6 +29,12 @@ std::string TextIn(const QLineEdit* edit, const TField& field, bool required) {
   return text;
 }
 
+int WholeIn(const TSpinEdit* edit) {
+  if (const std::optional<int> v = edit->TypedValue()) return *v;
+  throw Refusal(
+      office::msg::WholeNumberOutOfRange(Label(edit), edit->text().toStdString(), edit->minimum(), edit->maximum()));
+}
+
 int32_t DayIn(const TDateEdit* edit) {
   const int32_t day = edit->DayNumber();
   office::CheckDate(Label(edit), edit->text().toStdString(), day);

@@ -10,6 +10,7 @@
 #include "calc_edit.h"
 #include "date_edit.h"
 #include "form_rules.h"
+#include "spin_edit.h"
 
 class TField;
 
@@ -22,6 +23,10 @@ double NumberIn(const TCalcEdit* edit, const office::NumberRange& range);
 // The text of `edit` (UTF-8), refused when `required` and empty, or longer
 // than `field` holds.
 std::string TextIn(const QLineEdit* edit, const TField& field, bool required);
+
+// The whole number a spin edit shows; anything else (empty, out of its
+// range, not a whole number) is refused naming the field and its range.
+int WholeIn(const TSpinEdit* edit);
 
 // The day of a date edit; an empty or unreadable date is refused.
 int32_t DayIn(const TDateEdit* edit);

@@ -37,6 +37,10 @@ std::string NumberOutOfRange(const std::string& fieldLabel, const std::string& t
                                        : "нужно число больше " + Grouped(min) + " и не больше " + Grouped(max);
   return "«" + fieldLabel + "»: «" + text + "» — " + rule + "." + kNothingStored;
 }
+std::string WholeNumberOutOfRange(const std::string& fieldLabel, const std::string& text, int min, int max) {
+  return "«" + fieldLabel + "»: «" + text + "» — нужно целое число от " + std::to_string(min) + " до " +
+         std::to_string(max) + ".";
+}
 std::string NotADate(const std::string& fieldLabel, const std::string& text) {
   return "«" + fieldLabel + "»: «" + text + "» — не дата (нужна дата вида " +
          rtl::DateToText(rtl::EncodeDate(2026, 12, 31)) + ")." + kNothingStored;
@@ -70,6 +74,48 @@ std::string CodeTaken(const std::string& otherWaiter) {
   return "Этот пароль уже у официанта «" + otherWaiter + "». Официант не сохранен.";
 }
 
+std::string NothingToDelete() { return "Нечего удалять: список пуст."; }
+std::string ConfirmDeleteGroup(const std::string& group) { return "Удалить группу «" + group + "»?"; }
+std::string ConfirmDeleteItem(const std::string& item) {
+  return "Удалить «" + item + "» из меню вместе с его калькуляцией?";
+}
+std::string ConfirmDeleteCatalogueIngredient(const std::string& ingredient) {
+  return "Удалить ингридиент «" + ingredient + "» из каталога?";
+}
+std::string ConfirmDeleteSupply(int num, const std::string& ingredient) {
+  return "Удалить поступление №" + std::to_string(num) + " («" + ingredient +
+         "»)? Остаток ингридиента уменьшится на его количество.";
+}
+std::string ConfirmDeleteWaiter(const std::string& waiter) {
+  return "Удалить официанта «" + waiter + "»? Его имя останется в строках заказов и продаж.";
+}
+std::string GroupNotEmpty(const std::string& group, int items) {
+  return "В группе «" + group + "» есть блюда (" + std::to_string(items) +
+         "). Удалить можно только пустую группу: сначала удалите её блюда.";
+}
+std::string ItemOnOpenTables(const std::string& item, int lines) {
+  return "«" + item + "» есть в открытых заказах на столах (строк: " + std::to_string(lines) +
+         "). Удалить его можно, когда по этим столам рассчитаются и смена будет закрыта.";
+}
+std::string ItemInShift(const std::string& item, int lines) {
+  return "«" + item + "» продано в текущей смене (строк: " + std::to_string(lines) +
+         ") и войдёт в отчёт за смену. Удалить его можно после закрытия смены.";
+}
+std::string OrderLinesUnreadable(const std::string& file, const std::string& reason) {
+  return "Не удалось прочитать файл «" + file + "», чтобы проверить открытые заказы: " + reason +
+         ". Ничего не удалено.";
+}
+std::string IngredientInRecipes(const std::string& ingredient, const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) list += (list.empty() ? "«" : ", «") + item + "»";
+  return "Ингридиент «" + ingredient + "» входит в калькуляцию: " + list +
+         ". Сначала уберите его из калькуляций этих блюд.";
+}
+std::string IngredientInStock(const std::string& ingredient, const std::string& stock, const std::string& unit) {
+  return "Ингридиент «" + ingredient + "» ещё есть на складе: " + stock + " " + unit +
+         ". Удалить можно ингридиент с нулевым остатком (удалите его поступления).";
+}
+
 std::string GroupNotStored() { return "Группа не сохранена."; }
 std::string MenuItemNotStored() { return "Строка меню не сохранена."; }
 std::string RecipeLineNotStored() { return "Ингридиент в калькуляцию не добавлен."; }
@@ -77,5 +123,10 @@ std::string RecipeLineNotDeleted() { return "Ингридиент из каль�
 std::string IngredientNotStored() { return "Ингридиент не сохранен."; }
 std::string SupplyNotStored() { return "Поступление не внесено, остатки не изменены."; }
 std::string WaiterNotStored() { return "Официант не сохранен."; }
+std::string GroupNotDeleted() { return "Группа не удалена."; }
+std::string MenuItemNotDeleted() { return "Строка меню не удалена."; }
+std::string IngredientNotDeleted() { return "Ингридиент не удален."; }
+std::string SupplyNotDeleted() { return "Поступление не удалено, остатки не изменены."; }
+std::string WaiterNotDeleted() { return "Официант не удален."; }
 
 }  // namespace office::msg

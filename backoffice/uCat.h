@@ -21,6 +21,8 @@ class TfCat : public QDialog {
   void eFindChange();
   void sAddClick();
   void RxDBGrid1DblClick();
+  // "Удалить": asks, then deletes the current record.
+  void sDelClick();
   // Enter on the current ingredient.
   void RxDBGrid1KeyPress(int key, const QString& text);
 

@@ -17,6 +17,8 @@ class TfGarc : public QDialog {
 
   void sAddClick();
   void RxDBGrid1DblClick();
+  // "Удалить": asks, then deletes the current record.
+  void sDelClick();
 
  private:
   QToolButton *sAdd, *sDel;

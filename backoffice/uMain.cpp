@@ -3,10 +3,14 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
+#include "dialog_service.h"
 #include "name_search.h"
 #include "office_messages.h"
+#include "rtl/numconv.h"
 #include "schema.h"
+#include "supply.h"
 #include "uGarc.h"
 #include "uMenu.h"
 #include "uOper.h"
@@ -66,6 +70,24 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
 
 TfMain::~TfMain() {
   if (fMain == this) fMain = nullptr;
+}
+
+void TfMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // After the window is on screen, so that the question stands over it.
+  QTimer::singleShot(0, this, Guarded([this] { CheckStock(); }));
+}
+
+void TfMain::CheckStock() {
+  const std::vector<office::StockMismatch> wrong = office::FindStockMismatches(tCat, tPost);
+  if (wrong.empty()) return;
+  std::vector<std::string> lines;
+  for (const office::StockMismatch& m : wrong)
+    lines.push_back(office::msg::StockLine(m.name, rtl::FloatToText(m.stock), rtl::FloatToText(m.supplied)));
+  if (!Dialogs().Confirm(QString::fromStdString(office::msg::StockDisagrees(lines)))) return;
+  office::MendStock(tCat, tPost, wrong);
 }
 
 void TfMain::N1Click() {

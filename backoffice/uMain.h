@@ -48,6 +48,13 @@ class TfMain : public QMainWindow {
   void tCatFilterRecord(TDataSet& dataSet, bool& accept);
   void tOperFilterRecord(TDataSet& dataSet, bool& accept);
 
+  // A stock that is not the sum of its supplies is reported (with the
+  // question whether to set it so) once the window first shows.
+  void CheckStock();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QAction* N1 = nullptr;  // "Справочник меню-калькуляции"
   QAction* N3 = nullptr;  // "Справочник официантов"
@@ -59,6 +66,7 @@ class TfMain : public QMainWindow {
   // The journal's filter reads these for every line.
   TField* operDate_ = nullptr;
   TField* operTime_ = nullptr;
+  bool shown_ = false;
 };
 
 extern TfMain* fMain;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "deletion.h"
 #include "dialog_service.h"
 #include "form_parts.h"
 #include "handler.h"
@@ -71,8 +72,11 @@ TfMenu::TfMenu(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
   connect(SpeedButton3, &QToolButton::clicked, this, Guarded([this] { SpeedButton3Click(); }));
   connect(SpeedButton4, &QToolButton::clicked, this, Guarded([this] { SpeedButton4Click(); }));
-  // The "Удалить" buttons over the groups and the menu items have no action.
+  connect(SpeedButton2, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
+  connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
   FormCreate();
+  followGroup_ = std::make_unique<CurrentRecordLink>(&main_.sGroup, [this] { RefreshLists(); });
+  followItem_ = std::make_unique<CurrentRecordLink>(&main_.sMenu, [this] { ShowRecipe(); });
 }
 
 void TfMenu::FormCreate() { RefreshLists(); }
@@ -117,6 +121,25 @@ void TfMenu::SpeedButton3Click() {
   main_.CatMode = 1;
   TfCat catalogue(main_);
   catalogue.exec();
+}
+
+void TfMenu::SpeedButton2Click() {
+  TDunorTable& group = main_.tGroup;
+  if (group.IsEmpty()) throw Refusal(office::msg::NothingToDelete());
+  const std::string name = group.FieldByName(schema::field::kName)->AsString();
+  office::CheckGroupDeletable(group, main_.tMenu);
+  if (!Dialogs().Confirm(QString::fromStdString(office::msg::ConfirmDeleteGroup(name)))) return;
+  DeleteRecord(group, schema::file::kGroup, office::msg::GroupNotDeleted());
+}
+
+void TfMenu::sDelClick() {
+  TDunorTable& menu = main_.tMenu;
+  if (menu.IsEmpty()) throw Refusal(office::msg::NothingToDelete());
+  const std::string name = menu.FieldByName(schema::field::kName)->AsString();
+  // The station writes these files while the back office runs: read them now.
+  office::CheckItemDeletable(menu, schema::file::kZal, schema::file::kSmena);
+  if (!Dialogs().Confirm(QString::fromStdString(office::msg::ConfirmDeleteItem(name)))) return;
+  office::DeleteMenuItem(menu, main_.tCalc);
 }
 
 void TfMenu::SpeedButton4Click() {

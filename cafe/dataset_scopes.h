@@ -12,7 +12,9 @@
 //
 // FilterSuspended: the dataset's record filter switched off for the scope and
 // on again at its end, also when the work throws. Switching it on re-applies
-// it and moves to the first record of the view.
+// it; the record current before stays current when the filter still passes
+// it, else the first record of the view is (so a look past the filter does
+// not move the list a window shows).
 //
 //   {
 //     FilterSuspended all(cat);   // every ingredient, whatever the search hides
@@ -60,7 +62,10 @@ class RecordEdit {
 
 class FilterSuspended {
  public:
-  explicit FilterSuspended(TDunorDataset& dataSet) : dataSet_(dataSet), filtered_(dataSet.Filtered()) {
+  explicit FilterSuspended(TDunorDataset& dataSet)
+      : dataSet_(dataSet),
+        filtered_(dataSet.Filtered()),
+        current_(dataSet.Active() && !dataSet.IsEmpty() ? dataSet.GetBookmark() : nullptr) {
     if (filtered_) dataSet_.SetFiltered(false);
   }
   FilterSuspended(const FilterSuspended&) = delete;
@@ -79,7 +84,13 @@ class FilterSuspended {
   }
 
  private:
+  void Restore() {
+    dataSet_.SetFiltered(true);
+    if (current_ && dataSet_.BookmarkValid(current_)) dataSet_.GotoBookmark(current_);
+  }
+
   TDunorDataset& dataSet_;
   const bool filtered_;
+  const TBookmark current_;
   const int exceptions_ = std::uncaught_exceptions();
 };

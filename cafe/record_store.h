@@ -40,6 +40,5 @@ void DeleteRecord(TDunorDataset& table, const std::string& file, const std::stri
 
 // The identifier for a new record: the `field` of the table's last record
 // plus 1, or 1 for an empty table. A record filter of the table is switched
-// off for the look and on again (which moves the view to its first record),
-// also when the look fails.
+// off for the look and on again (FilterSuspended), also when the look fails.
 int32_t NextId(TDunorDataset& table, const std::string& field);

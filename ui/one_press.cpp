@@ -23,7 +23,8 @@ class DoubleClickEater final : public QObject {
     if (event->type() == QEvent::MouseButtonDblClick) return true;
     if (event->type() != QEvent::MouseButtonPress) return false;
     const quint64 at = static_cast<QMouseEvent*>(event)->timestamp();
-    const bool second = pressed_ && at - last_ < static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const bool second =
+        pressed_ && at - last_ < static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     if (second) return true;
     pressed_ = true;
     last_ = at;

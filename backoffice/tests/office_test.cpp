@@ -107,11 +107,15 @@ class OfficeTest : public QObject {
     ClickRow(Child<TDBGrid>(&w, "RxDBGrid1"), "Солянка мясная");
     QVERIFY(ColumnTexts(Child<TDBGrid>(&w, "RxDBGrid3"), 0).isEmpty());
     QCOMPARE(Child<QGroupBox>(&w, "CalcBox")->title(), QString("Ингридиенты (Солянка мясная)"));
-    // Moving with the keyboard changes the current group, not the lists.
+    // The keyboard selects as a click does: the lists follow the selection.
     Child<TDBGrid>(&w, "RxDBGrid2")->setFocus();
     QTest::keyClick(Child<TDBGrid>(&w, "RxDBGrid2"), Qt::Key_Down);
     QCOMPARE(m.tGroup.FieldByName("name")->AsString(), std::string("Горячие блюда"));
-    QCOMPARE(Child<QGroupBox>(&w, "MenuBox")->title(), QString("Меню (Супы)"));
+    QCOMPARE(Child<QGroupBox>(&w, "MenuBox")->title(), QString("Меню (Горячие блюда)"));
+    QCOMPARE(Child<QGroupBox>(&w, "CalcBox")->title(), QString("Ингридиенты (Пельмени со сметаной)"));
+    Child<TDBGrid>(&w, "RxDBGrid1")->setFocus();
+    QTest::keyClick(Child<TDBGrid>(&w, "RxDBGrid1"), Qt::Key_Down);
+    QCOMPARE(Child<QGroupBox>(&w, "CalcBox")->title(), QString("Ингридиенты (Котлета по-киевски)"));
   }
 
   void itemsNotOnTheMenuAreDrawnInSilver() {
@@ -295,7 +299,8 @@ class OfficeTest : public QObject {
     }
     TfCat again(m);
     again.show();
-    QVERIFY(Child<QLineEdit>(&again, "eFind")->text().isEmpty());
+    // The list is narrowed by the kept search, and the field says by what.
+    QCOMPARE(Child<QLineEdit>(&again, "eFind")->text(), QString("ЧАЙ"));
     QCOMPARE(Child<TDBGrid>(&again, "RxDBGrid1")->Model()->rowCount(), 2);
     TypeText(Child<QLineEdit>(&again, "eFind"), "x");
     Child<QLineEdit>(&again, "eFind")->clear();

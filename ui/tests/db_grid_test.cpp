@@ -249,6 +249,14 @@ class DBGridTest : public QObject {
     QCOMPARE(recNo, 4);
     QTest::mouseDClick(grid_->viewport(), Qt::RightButton, {}, CellCentre(*grid_, 2, 0));
     QCOMPARE(doubles, 2);
+    // Below the rows of a list that has some: nothing to open.
+    QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, QPoint(5, grid_->viewport()->height() - 3));
+    QCOMPARE(doubles, 2);
+    // An empty list: anywhere, so that its editor can make the first record.
+    table_->EmptyTable();
+    QCOMPARE(grid_->Model()->rowCount(), 0);
+    QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(doubles, 3);
   }
 
   void KeyPressTellsKeyAndText() {

@@ -107,7 +107,8 @@ class HandsTest : public QObject {
     QCOMPARE(FileLines("zal.d"), QStringList{"12 Борщ 3"});
     QStringList refusals;
     for (const char* typed : {"0", "", "2.5", "-5", "1000", "три"})
-      refusals << QStringLiteral("«Количество»: «%1» — нужно целое число порций от 1 до 999. Строка заказа не добавлена.")
+      refusals << QStringLiteral(
+                      "«Количество»: «%1» — нужно целое число порций от 1 до 999. Строка заказа не добавлена.")
                       .arg(QString::fromUtf8(typed));
     QCOMPARE(run_->dialogs.Texts(DialogKind::Message), refusals);
     QVERIFY(run_->dialogs.Texts(DialogKind::Error).isEmpty());
@@ -204,30 +205,30 @@ class HandsTest : public QObject {
     TfMain& m = *run_->window;
     QCOMPARE(m.Panel(21)->accessibleDescription(), QString("Свободен"));
     {
-    ModalScript script;
-    script.On<TfCodeGarc>(TypeCode("111"));
-    script.On<TfStolDetal>([&](TfStolDetal* w) {
-      QCOMPARE(Child<QLabel>(w, "lTotal")->text(), QString("Итого: 0 р."));
-      Child<QToolButton>(w, "sAdd")->click();
-      QCOMPARE(Child<QLabel>(w, "lTotal")->text(), QString("Итого: 440 р."));
-      QCOMPARE(m.Panel(21)->accessibleDescription(), QString("Занят: 440 р."));
-      QVERIFY(m.Panel(21)->property("busy").toBool());
-      Child<QPushButton>(w, "BitBtn2")->click();
-    });
-    script.On<TfZakazDetal>([&](TfZakazDetal* w) {
-      TypeText(Child<QLineEdit>(w, "efName"), "борщ");
-      Child<QPushButton>(w, "BitBtn1")->click();
-      // The hall follows every line, while the entry window is still open.
-      QCOMPARE(Child<QLabel>(&m, "Sum21")->text(), QString("180 р."));
-      Retype(Child<QLineEdit>(w, "efName"), "пельм");
-      Child<QPushButton>(w, "BitBtn1")->click();
-      QCOMPARE(Child<QLabel>(&m, "Sum21")->text(), QString("430 р."));
-      Retype(Child<QLineEdit>(w, "efName"), "хлеб");
-      Child<QPushButton>(w, "BitBtn1")->click();
-      Child<QPushButton>(w, "BitBtn2")->click();
-    });
-    QTest::mouseClick(m.Panel(21), Qt::LeftButton);
-    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+      ModalScript script;
+      script.On<TfCodeGarc>(TypeCode("111"));
+      script.On<TfStolDetal>([&](TfStolDetal* w) {
+        QCOMPARE(Child<QLabel>(w, "lTotal")->text(), QString("Итого: 0 р."));
+        Child<QToolButton>(w, "sAdd")->click();
+        QCOMPARE(Child<QLabel>(w, "lTotal")->text(), QString("Итого: 440 р."));
+        QCOMPARE(m.Panel(21)->accessibleDescription(), QString("Занят: 440 р."));
+        QVERIFY(m.Panel(21)->property("busy").toBool());
+        Child<QPushButton>(w, "BitBtn2")->click();
+      });
+      script.On<TfZakazDetal>([&](TfZakazDetal* w) {
+        TypeText(Child<QLineEdit>(w, "efName"), "борщ");
+        Child<QPushButton>(w, "BitBtn1")->click();
+        // The hall follows every line, while the entry window is still open.
+        QCOMPARE(Child<QLabel>(&m, "Sum21")->text(), QString("180 р."));
+        Retype(Child<QLineEdit>(w, "efName"), "пельм");
+        Child<QPushButton>(w, "BitBtn1")->click();
+        QCOMPARE(Child<QLabel>(&m, "Sum21")->text(), QString("430 р."));
+        Retype(Child<QLineEdit>(w, "efName"), "хлеб");
+        Child<QPushButton>(w, "BitBtn1")->click();
+        Child<QPushButton>(w, "BitBtn2")->click();
+      });
+      QTest::mouseClick(m.Panel(21), Qt::LeftButton);
+      QVERIFY2(script.Finished(), qPrintable(script.Failure()));
     }
 
     // A new start shows the busy table from the first moment, its waiter's
