@@ -55,10 +55,11 @@ void TDunorDataset::InternalNewRecord() {
     }
     if (!text.empty()) ApplyDefault(*f, text);
   }
-  // A detail record starts with its master's key values. The link's list is
-  // empty while no open master is linked: the property text may name fields
-  // a closed master does not have yet.
-  if (masterLink_) {
+  // A detail record starts with its open master's key values; with no open
+  // master its range fields stay empty. The link's list is empty while no
+  // open master is linked: the property text may name fields a closed master
+  // does not have yet.
+  if (masterLink_ && masterLink_->Active()) {
     const std::vector<TField*>& masters = masterLink_->MasterFieldList();
     const auto details = SplitFieldNames(rangeFieldNames_);
     for (size_t i = 0; i < std::min(masters.size(), details.size()); ++i)
