@@ -2,14 +2,13 @@
 // duplicate check: the in-memory table orders its own records with them.
 #include "table/record_order.h"
 
-#include "table/slot_access.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
 #include "rtl/cp1251.h"
+#include "table/slot_access.h"
 
 using dunor::Load;
 
