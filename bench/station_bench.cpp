@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ int Close(const char* folder, int argc, char** argv) {
   const int in = ::open(schema::file::kOper, O_RDONLY);
   const int out = ::open("flush-probe.d", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const auto f0 = Clock::now();
-  CopyRange(in, 0, size, out);
+  if (dunor::CopyRange(in, 0, size, out) != 0) throw std::runtime_error("cannot copy oper.d for the flush probe");
   const auto f1 = Clock::now();
   ::fsync(out);
   const auto f2 = Clock::now();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct Value {
 using Row = std::vector<Value>;
 
 void AddRow(TDunorCursor& t, const Row& row) {
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   for (size_t i = 0; i < row.size() && static_cast<int>(i) < t.FieldCount(); ++i) {
     const TDunorField& f = *t.Fields(static_cast<int>(i));
     const Value& v = row[i];
@@ -40,7 +41,7 @@ void AddRow(TDunorCursor& t, const Row& row) {
     }
   }
   std::string error;
-  t.PostRecord(buf.Data(), nullptr, error);
+  if (!t.PostRecord(buf.Data(), nullptr, error)) throw std::runtime_error(error);
 }
 
 struct MenuItem {

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "DunorTbl.h"
 #include "demo_data.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
-#include "table/DunorCursor.h"
 
 namespace schema {
 

@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "db/DataSet.h"
+#include "DunorTbl.h"
 #include "handler.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "db/DataSet.h"
+#include "DunorTbl.h"
 #include "dialog_service.h"
 #include "refusal.h"
 

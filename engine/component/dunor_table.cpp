@@ -8,6 +8,7 @@
 
 #include "DunorConst.h"
 #include "DunorTbl.h"
+#include "component/record_view.h"
 #include "rtl/cp1251.h"
 
 namespace {
@@ -69,7 +70,7 @@ void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsSt
   if (!ok) DatabaseError(DunorConst::SErrorOpeningTable + error);
   // The buffers and the view refer to the table that goes now.
   ReleaseBuffers();
-  view_.Clear();
+  view_->Clear();
   current_ = -1;
   activeEntry_ = nullptr;
   ownedCursor_ = std::move(fresh);
@@ -128,7 +129,7 @@ void TDunorTable::SetCloneDS(TDunorDataset* source) {
 }
 
 std::string TDunorTable::FullTableName() const {
-  if (!Database() || TableFileNamePart(tableName_) != tableName_) return tableName_;
+  if (!Database() || dunor::TableFileNamePart(tableName_) != tableName_) return tableName_;
   return Database()->DatabasePath() + tableName_;
 }
 
@@ -139,7 +140,7 @@ void TDunorTable::SetDatabase(TDunorDatabase* database) {
   if (previous) previous->RemoveReference(this);
   if (!database) return;
   database->AddReference(this);
-  if (!database->DatabasePath().empty() && !tableName_.empty()) tableName_ = TableFileNamePart(tableName_);
+  if (!database->DatabasePath().empty() && !tableName_.empty()) tableName_ = dunor::TableFileNamePart(tableName_);
 }
 
 std::string TDunorTable::Password() const {

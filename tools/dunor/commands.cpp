@@ -8,12 +8,10 @@
 
 #include "DunorConst.h"
 #include "DunorTbl.h"
-#include "order/DunorOrder.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
 #include "schema.h"
-#include "table/DunorCursor.h"
 
 namespace {
 
@@ -180,13 +178,13 @@ std::string ValueJson(const TDunorCursor& t, const uint8_t* values, const TDunor
 // not a silently shorter key.
 TKeyFieldList SortKeys(const TDunorCursor& t, const std::string& utf8Names) {
   const std::string names = ToAnsi(utf8Names, "field list");
-  const auto split = SplitFieldNames(names);
+  const auto split = dunor::SplitFieldNames(names);
   if (split.empty()) throw UsageError{"--sort needs at least one field"};
   for (const std::string& name : split) {
     const TDunorField* f = t.FieldByName(name);
     if (!f) throw UsageError{"no field \"" + rtl::AnsiToUtf8(name) + "\" to sort by"};
-    if (IsBlobType(f->FieldType))
-      throw UsageError{"field \"" + rtl::AnsiToUtf8(name) + "\" is a " + DunorTypeNames[f->FieldType] +
+    if (dunor::IsBlobType(f->FieldType))
+      throw UsageError{"field \"" + rtl::AnsiToUtf8(name) + "\" is a " + dunor::DunorTypeNames[f->FieldType] +
                        " field and cannot be sorted by"};
   }
   TKeyFieldList list;
@@ -200,10 +198,10 @@ int WriteDump(const TDunorCursor& t, const std::vector<TDunorRecord*>& order, st
   for (int i = 0; i < t.FieldCount(); ++i) {
     const TDunorField& f = *t.Fields(i);
     if (i) head += ',';
-    head += "{\"name\":" + Json(rtl::AnsiToUtf8(f.FieldName)) + ",\"type\":" + Json(DunorTypeNames[f.FieldType]) +
-            ",\"size\":" + std::to_string(f.Size) + ",\"qualifier\":" + Json(rtl::AnsiToUtf8(f.Qualifier)) +
-            ",\"default\":" + Json(rtl::AnsiToUtf8(f.DefaultValue)) + ",\"extra\":" + Json(rtl::AnsiToUtf8(f.Extra)) +
-            "}";
+    head +=
+        "{\"name\":" + Json(rtl::AnsiToUtf8(f.FieldName)) + ",\"type\":" + Json(dunor::DunorTypeNames[f.FieldType]) +
+        ",\"size\":" + std::to_string(f.Size) + ",\"qualifier\":" + Json(rtl::AnsiToUtf8(f.Qualifier)) +
+        ",\"default\":" + Json(rtl::AnsiToUtf8(f.DefaultValue)) + ",\"extra\":" + Json(rtl::AnsiToUtf8(f.Extra)) + "}";
   }
   head += "],\"notes\":" + Json(rtl::AnsiToUtf8(t.Notes)) + ",\"records\":" + std::to_string(order.size()) + "}\n";
   out << head;
@@ -266,7 +264,8 @@ int Dump(const Args& a, std::ostream& out, std::ostream& err) {
   if (!Load(t, a.positional[0], a, err)) return 1;
   std::vector<TDunorRecord*> order(t.RecordList());
   if (auto it = a.options.find("--sort"); it != a.options.end())
-    SortEntries(t, order, SortKeys(t, it->second), a.options.count("--nocase") > 0, a.options.count("--desc") > 0);
+    dunor::SortEntries(t, order, SortKeys(t, it->second), a.options.count("--nocase") > 0,
+                       a.options.count("--desc") > 0);
   return WriteDump(t, order, out);
 }
 
@@ -292,8 +291,8 @@ int Copy(const Args& a, std::ostream& out, std::ostream& err) {
 }
 
 std::optional<uint8_t> TypeByName(const std::string& name) {
-  for (int i = 1; i < kDunorTypeCount; ++i)
-    if (rtl::AnsiSameText(name, DunorTypeNames[i])) return static_cast<uint8_t>(i);
+  for (int i = 1; i < dunor::kDunorTypeCount; ++i)
+    if (rtl::AnsiSameText(name, dunor::DunorTypeNames[i])) return static_cast<uint8_t>(i);
   return std::nullopt;
 }
 

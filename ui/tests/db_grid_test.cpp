@@ -54,14 +54,14 @@ void OpenNumbers(TDunorTable& t, int count) {
   t.FieldDefs.Add("name", ftString, 20);
   t.Open();
   TDunorCursor* c = t.Cursor();
-  RecordBuffer buf = c->AllocRecordBuffer();
+  dunor::RecordBuffer buf = c->AllocRecordBuffer();
   const TDunorField& id = *c->Fields(0);
   const TDunorField& name = *c->Fields(1);
   std::string error;
   for (int32_t i = 1; i <= count; ++i) {
     std::memcpy(buf.Data() + id.Offset, &i, sizeof i);
     c->SetString(buf.Data(), name, "row " + std::to_string(i));
-    c->PostRecord(buf.Data(), nullptr, error);
+    QVERIFY2(c->PostRecord(buf.Data(), nullptr, error), error.c_str());
   }
   t.Rebuild(false);
 }

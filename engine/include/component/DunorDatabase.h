@@ -86,5 +86,9 @@ class TDunorDatabase {
   TDunorSession* session_ = nullptr;
 };
 
+namespace dunor {
+
 // The file-name part of a table name: what follows the last "/", "\" or ":".
 std::string TableFileNamePart(const std::string& tableName);
+
+}  // namespace dunor

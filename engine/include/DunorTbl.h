@@ -24,13 +24,12 @@
 #include "DunorConst.h"
 #include "component/DunorDatabase.h"
 #include "component/DunorSession.h"
-#include "component/filter_binding.h"
-#include "component/record_view.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "filter/DunorParser.h"
-#include "order/DunorOrder.h"
+#include "rtl/memory_stream.h"
 #include "table/DunorCursor.h"
+#include "table/record_order.h"
 
 enum TDunorSortOption : uint8_t { vsoCaseInsensitive = 1, vsoDescendSort = 2, vsoInsertInOrder = 4 };
 using TDunorSortOptions = uint8_t;
@@ -41,6 +40,8 @@ class TDunorDatabase;
 class TDunorDataset;
 class TDunorMasterLink;
 
+namespace dunor {
+
 // SaveToFile refused because another program replaced the file since this
 // table read it or last saved it (TDunorCursor::OriginFile). Nothing was
 // written and the pending changes stay; the message names the file.
@@ -48,6 +49,12 @@ class EFileReplaced : public EDatabaseError {
  public:
   using EDatabaseError::EDatabaseError;
 };
+
+// The dataset's insides (component/).
+class RecordView;
+class FilterBinding;
+
+}  // namespace dunor
 
 // A search value: null, a number, a Boolean, a text (UTF-8), or an array of
 // values, one per key field.
@@ -151,16 +158,16 @@ class TDunorDataset : public TDataSet {
   std::function<void(const std::string& utf8)> OnPartialOpenMessage;
 
   // --- data
-  int RecordCount() const override { return view_.Count(); }
+  int RecordCount() const override;
   TDunorCursor* Cursor() const { return cursor_; }
   // The records of the view without moving the current record.
-  int ViewCount() const { return view_.Count(); }
-  TDunorRecord* ViewRecord(int row) const { return view_.At(row); }
+  int ViewCount() const;
+  TDunorRecord* ViewRecord(int row) const;
   TFieldValue RowValue(int row, const TField& field) const override;
   // The record of the current row, or null.
   TDunorRecord* CurrentRecord() const;
 
-  // Throws EFileReplaced for a file another program replaced, else
+  // Throws dunor::EFileReplaced for a file another program replaced, else
   // EDatabaseError.
   void SaveToFile(const std::string& fileName);
   void EmptyTable();
@@ -204,7 +211,7 @@ class TDunorDataset : public TDataSet {
   void InternalClose() override;
   TGetResult GetRecord(TGetMode mode, bool check) override;
   void InternalFirst() override { current_ = -1; }
-  void InternalLast() override { current_ = view_.Count(); }
+  void InternalLast() override;
   TBookmark CurrentBookmark() const override { return activeEntry_; }
   int CurrentRecNo() const override;
   void InternalGotoBookmark(TBookmark bookmark) override;
@@ -247,7 +254,7 @@ class TDunorDataset : public TDataSet {
 
  private:
   struct KeyBuffer {
-    RecordBuffer Buffer;
+    dunor::RecordBuffer Buffer;
     uint8_t* Data() const { return Buffer.Data(); }
     TKeyFieldList Fields;
     std::vector<TField*> FieldObjects;
@@ -292,7 +299,7 @@ class TDunorDataset : public TDataSet {
   bool filtered_ = false;
   TDunorDatabase* database_ = nullptr;
 
-  RecordView view_;
+  std::unique_ptr<dunor::RecordView> view_;
   int current_ = -1;
   TDunorRecord* activeEntry_ = nullptr;
   int activeRecNo_ = -1;
@@ -300,7 +307,7 @@ class TDunorDataset : public TDataSet {
   bool openComplete_ = false;
   int pending_ = 0;
   std::array<KeyBuffer, 4> keys_;
-  RecordBuffer editBuffer_;
+  dunor::RecordBuffer editBuffer_;
   TDunorRecord* editEntry_ = nullptr;
   std::vector<TDunorField*> descriptors_;  // by field number - 1
 
@@ -350,7 +357,7 @@ class TDunorDataset : public TDataSet {
  private:
   std::string filter_;
   std::unique_ptr<TDunorCFieldList> filterConditions_;
-  FilterBinding filterBinding_;  // the conditions bound to the open table
+  std::unique_ptr<dunor::FilterBinding> filterBinding_;  // the conditions bound to the open table
 };
 
 class TDunorTable : public TDunorDataset {
