@@ -1,35 +1,38 @@
 #include "directory.h"
 
 #include "office_messages.h"
+#include "refusal.h"
+#include "schema.h"
 
 namespace office {
 
+namespace f = schema::field;
+
 ItemGroup GroupForItem(TDunorDataset& group, bool isNew, int32_t itemGrp, const std::string& itemType) {
-  if (isNew) return {group.FieldByName("grp")->AsInteger(), group.FieldByName("type")->AsString()};
-  const TVariant type = group.Lookup("grp", itemGrp, "type");
+  if (isNew) return {group.FieldByName(f::kGrp)->AsInteger(), group.FieldByName(f::kType)->AsString()};
+  const TVariant type = group.Lookup(f::kGrp, itemGrp, f::kType);
   return {itemGrp, type.IsNull() ? itemType : type.Text()};
 }
 
 FieldValues RecipeLine(const TDataSet& menu, const TDataSet& cat, double kol) {
-  return {{"catid", cat.FieldByName("catid")->AsInteger()},
-          {"name", cat.FieldByName("name")->AsString()},
-          {"menuid", menu.FieldByName("menuid")->AsInteger()},
-          {"ed", cat.FieldByName("bazed")->AsString()},
-          {"kol", kol}};
+  return {{f::kCatId, cat.FieldByName(f::kCatId)->AsInteger()},
+          {f::kName, cat.FieldByName(f::kName)->AsString()},
+          {f::kMenuId, menu.FieldByName(f::kMenuId)->AsInteger()},
+          {f::kEd, cat.FieldByName(f::kBazed)->AsString()},
+          {f::kKol, kol}};
 }
 
-std::string WaiterRefusal(const TDunorDataset& garc, bool editing, const std::string& name, const std::string& code) {
-  if (name.empty()) return msg::WaiterWithoutName();
-  if (code.empty()) return msg::WaiterWithoutCode();
-  const TField* codeField = garc.FieldByName("code");
-  const TField* nameField = garc.FieldByName("name");
+void CheckWaiter(const TDunorDataset& garc, bool editing, const std::string& name, const std::string& code) {
+  if (name.empty()) throw Refusal(msg::WaiterWithoutName());
+  if (code.empty()) throw Refusal(msg::WaiterWithoutCode());
+  const TField* codeField = garc.FieldByName(f::kCode);
+  const TField* nameField = garc.FieldByName(f::kName);
   const TDunorRecord* self = editing ? garc.CurrentRecord() : nullptr;
   for (int row = 0; row < garc.ViewCount(); ++row) {
     if (garc.ViewRecord(row) == self) continue;
     if (codeField->DisplayTextOf(garc.RowValue(row, *codeField)) == code)
-      return msg::CodeTaken(nameField->DisplayTextOf(garc.RowValue(row, *nameField)));
+      throw Refusal(msg::CodeTaken(nameField->DisplayTextOf(garc.RowValue(row, *nameField))));
   }
-  return {};
 }
 
 }  // namespace office

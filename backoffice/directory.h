@@ -25,10 +25,9 @@ ItemGroup GroupForItem(TDunorDataset& group, bool isNew, int32_t itemGrp, const 
 // current item; the name and the unit are copied from the catalogue.
 FieldValues RecipeLine(const TDataSet& menu, const TDataSet& cat, double kol);
 
-// Empty when the waiter may be stored, else why not: an empty name, an
-// empty code, or a code another waiter of `garc` has (`editing` true: the
-// current record is the one being stored and does not count). `garc` does
-// not move.
-std::string WaiterRefusal(const TDunorDataset& garc, bool editing, const std::string& name, const std::string& code);
+// Refuses (Refusal) a waiter who may not be stored: an empty name, an empty
+// code, or a code another waiter of `garc` has (`editing` true: the current
+// record is the one being stored and does not count). `garc` does not move.
+void CheckWaiter(const TDunorDataset& garc, bool editing, const std::string& name, const std::string& code);
 
 }  // namespace office

@@ -4,14 +4,17 @@
 #include <memory>
 
 #include "instance_lock.h"
+#include "program.h"
 #include "uMain.h"
 
-// Takes the back office's own lock in the working folder (so that a waiter
-// station can run beside it, but not a second back office), then makes the
-// main window (its tables open). Null when the back office must not run:
-// the reason ("Программа уже запущена", or the engine's error) has been
-// shown through the dialog service.
-std::unique_ptr<TfMain> StartOffice(InstanceLock& lock);
+// The back office's configuration of the programs' start: its title, and its
+// lock "garcadmin" taken before the tables are read, since two back offices
+// on one folder would each save over the other's changes.
+ProgramSetup OfficeSetup();
+
+// Takes the lock, then makes the main window (its tables open). Null when the
+// back office must not run: the reason has been shown and the lock given back.
+inline std::unique_ptr<TfMain> StartOffice(InstanceLock& lock) { return StartProgram<TfMain>(OfficeSetup(), lock); }
 
 // The program: start, show maximized, run until the main window closes.
 int RunOffice(int argc, char** argv);

@@ -6,6 +6,7 @@
 #include "handler.h"
 #include "office_messages.h"
 #include "record_store.h"
+#include "schema.h"
 #include "uMain.h"
 
 TfCalcDetal::TfCalcDetal(TfMain& main, QWidget* parent)
@@ -35,14 +36,15 @@ TfCalcDetal::TfCalcDetal(TfMain& main, QWidget* parent)
   connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
 
   lCap->setText(QStringLiteral("Добавить %1 в %2")
-                    .arg(QString::fromStdString(main_.tCat.FieldByName("name")->AsString()),
-                         QString::fromStdString(main_.tMenu.FieldByName("name")->AsString())));
-  lEd->setText(QString::fromStdString(main_.tCat.FieldByName("bazed")->AsString()));
+                    .arg(QString::fromStdString(main_.tCat.FieldByName(schema::field::kName)->AsString()),
+                         QString::fromStdString(main_.tMenu.FieldByName(schema::field::kName)->AsString())));
+  lEd->setText(QString::fromStdString(main_.tCat.FieldByName(schema::field::kBazed)->AsString()));
   eKol->setFocus();
 }
 
 void TfCalcDetal::BitBtn1Click() {
-  StoreRecord(main_.tCalc, true, office::RecipeLine(main_.tMenu, main_.tCat, NumberIn(eKol)), "calc.d",
+  const double kol = NumberIn(eKol, office::kRecipeQuantityRange);
+  StoreRecord(main_.tCalc, true, office::RecipeLine(main_.tMenu, main_.tCat, kol), schema::file::kCalc,
               office::msg::RecipeLineNotStored());
   accept();
 }

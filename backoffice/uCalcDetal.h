@@ -17,13 +17,13 @@ class TfCalcDetal : public QDialog {
  public:
   explicit TfCalcDetal(TfMain& main, QWidget* parent = nullptr);
 
+  void BitBtn1Click();
+
+ private:
   QLabel* lCap;
   TCalcEdit* eKol;
   QLabel* lEd;
   QPushButton *BitBtn1, *BitBtn2;
 
-  void BitBtn1Click();
-
- private:
   TfMain& main_;
 };

@@ -1,7 +1,13 @@
 #include "uCat.h"
 
+#include "deletion.h"
+#include "dialog_service.h"
 #include "form_parts.h"
 #include "handler.h"
+#include "office_messages.h"
+#include "record_store.h"
+#include "refusal.h"
+#include "schema.h"
 #include "uCalcDetal.h"
 #include "uCatDetal.h"
 #include "uMain.h"
@@ -29,6 +35,9 @@ TfCat::TfCat(TfMain& main, QWidget* parent) : QDialog(parent ? parent : &main, k
   eFind->setFixedSize(121, 21);
   eFind->setAccessibleName(QStringLiteral("Поиск"));
   list.bar->addWidget(eFind);
+  // The list is still narrowed by the last search: show it, without
+  // searching again.
+  eFind->setText(QString::fromStdString(main_.CatFind));
   list.bar->addSeparator();
 
   connect(eFind, &QLineEdit::textChanged, this, Guarded([this] { eFindChange(); }));
@@ -38,7 +47,7 @@ TfCat::TfCat(TfMain& main, QWidget* parent) : QDialog(parent ? parent : &main, k
           Guarded([this] { RxDBGrid1KeyPress(Qt::Key_Return, QStringLiteral("\r")); }));
   setTabOrder(eFind, RxDBGrid1);
   connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
-  // "Удалить" has no action: ingredients are not deleted.
+  connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
   RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };
   RxDBGrid1->OnKeyPress = [this](int key, const QString& text) { RxDBGrid1KeyPress(key, text); };
   // A picker is used from the keyboard: the list first, Enter to choose.
@@ -63,13 +72,22 @@ void TfCat::EditIngredient(bool isNew) {
 void TfCat::sAddClick() { EditIngredient(true); }
 void TfCat::RxDBGrid1DblClick() { EditIngredient(false); }
 
+void TfCat::sDelClick() {
+  TDunorTable& cat = main_.tCat;
+  if (cat.IsEmpty()) throw Refusal(office::msg::NothingToDelete());
+  office::CheckIngredientDeletable(cat, main_.tCalc, main_.tMenu);
+  const std::string name = cat.FieldByName(schema::field::kName)->AsString();
+  if (!Dialogs().Confirm(QString::fromStdString(office::msg::ConfirmDeleteCatalogueIngredient(name)))) return;
+  DeleteRecord(cat, schema::file::kCat, office::msg::IngredientNotDeleted());
+}
+
 void TfCat::RxDBGrid1KeyPress(int, const QString& text) {
   if (text != QStringLiteral("\r") || main_.tCat.IsEmpty()) return;
   if (main_.CatMode == 1) {
     TfCalcDetal editor(main_, this);
     editor.exec();
   } else if (main_.CatMode == 2 && main_.fPostDetal) {
-    main_.PostCat = main_.tCat.FieldByName("catid")->AsInteger();
+    main_.PostCat = main_.tCat.FieldByName(schema::field::kCatId)->AsInteger();
     main_.fPostDetal->TakeIngredient(main_.tCat);
     accept();
   }

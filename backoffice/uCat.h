@@ -18,17 +18,19 @@ class TfCat : public QDialog {
  public:
   explicit TfCat(TfMain& main, QWidget* parent = nullptr);
 
-  QToolButton *sAdd, *sDel;
-  QLineEdit* eFind;
-  TDBGrid* RxDBGrid1;
-
   void eFindChange();
   void sAddClick();
   void RxDBGrid1DblClick();
+  // "Удалить": asks, then deletes the current record.
+  void sDelClick();
   // Enter on the current ingredient.
   void RxDBGrid1KeyPress(int key, const QString& text);
 
  private:
+  QToolButton *sAdd, *sDel;
+  QLineEdit* eFind;
+  TDBGrid* RxDBGrid1;
+
   void EditIngredient(bool isNew);
 
   TfMain& main_;

@@ -5,6 +5,7 @@
 #include "handler.h"
 #include "office_messages.h"
 #include "record_store.h"
+#include "schema.h"
 #include "uMain.h"
 
 namespace {
@@ -52,14 +53,14 @@ TfCatDetal::TfCatDetal(TfMain& main, QWidget* parent) : QDialog(parent ? parent 
 
   TDunorTable& cat = main_.tCat;
   if (main_.NewCat) {
-    main_.CurCatId = NextId(cat, "catid");
+    main_.CurCatId = NextId(cat, schema::field::kCatId);
   } else {
-    main_.CurCatId = cat.FieldByName("catid")->AsInteger();
-    eName->setText(QString::fromStdString(cat.FieldByName("name")->AsString()));
-    eBaseEd->setText(QString::fromStdString(cat.FieldByName("bazed")->AsString()));
-    eEd->setText(QString::fromStdString(cat.FieldByName("ed")->AsString()));
-    eKol->SetValue(cat.FieldByName("kol")->AsFloat());
-    ePrice->SetValue(cat.FieldByName("price")->AsFloat());
+    main_.CurCatId = cat.FieldByName(schema::field::kCatId)->AsInteger();
+    eName->setText(QString::fromStdString(cat.FieldByName(schema::field::kName)->AsString()));
+    eBaseEd->setText(QString::fromStdString(cat.FieldByName(schema::field::kBazed)->AsString()));
+    eEd->setText(QString::fromStdString(cat.FieldByName(schema::field::kEd)->AsString()));
+    eKol->SetValue(cat.FieldByName(schema::field::kKol)->AsFloat());
+    ePrice->SetValue(cat.FieldByName(schema::field::kPrice)->AsFloat());
   }
   eName->setFocus();
 }
@@ -67,15 +68,20 @@ TfCatDetal::TfCatDetal(TfMain& main, QWidget* parent) : QDialog(parent ? parent 
 void TfCatDetal::eBaseEdChange() { cEd->setText(eBaseEd->text()); }
 
 void TfCatDetal::BitBtn1Click() {
-  const double kol = NumberIn(eKol);
-  const double price = NumberIn(ePrice);
-  StoreRecord(main_.tCat, main_.NewCat,
-              {{"catid", main_.CurCatId},
-               {"name", eName->text().toStdString()},
-               {"bazed", eBaseEd->text().toStdString()},
-               {"ed", eEd->text().toStdString()},
-               {"kol", kol},
-               {"price", price}},
-              "cat.d", office::msg::IngredientNotStored());
+  namespace f = schema::field;
+  TDunorTable& cat = main_.tCat;
+  const std::string name = TextIn(eName, *cat.FieldByName(f::kName), true);
+  const std::string bazed = TextIn(eBaseEd, *cat.FieldByName(f::kBazed), false);
+  const std::string ed = TextIn(eEd, *cat.FieldByName(f::kEd), false);
+  const double kol = NumberIn(eKol, office::kUnitsPerPackRange);
+  const double price = NumberIn(ePrice, office::kPriceRange);
+  StoreRecord(cat, main_.NewCat,
+              {{f::kCatId, main_.CurCatId},
+               {f::kName, name},
+               {f::kBazed, bazed},
+               {f::kEd, ed},
+               {f::kKol, kol},
+               {f::kPrice, price}},
+              schema::file::kCat, office::msg::IngredientNotStored());
   accept();
 }

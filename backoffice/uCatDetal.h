@@ -19,14 +19,14 @@ class TfCatDetal : public QDialog {
   // A new ingredient when main.NewCat is set, else tCat's current one.
   explicit TfCatDetal(TfMain& main, QWidget* parent = nullptr);
 
+  void eBaseEdChange();
+  void BitBtn1Click();
+
+ private:
   QLineEdit *eName, *eBaseEd, *eEd;
   TCalcEdit *eKol, *ePrice;
   QLabel* cEd;  // the accounting unit again, after "Объем/Вес"
   QPushButton *BitBtn1, *BitBtn2;
 
-  void eBaseEdChange();
-  void BitBtn1Click();
-
- private:
   TfMain& main_;
 };

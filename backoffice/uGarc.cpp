@@ -1,7 +1,12 @@
 #include "uGarc.h"
 
+#include "dialog_service.h"
 #include "form_parts.h"
 #include "handler.h"
+#include "office_messages.h"
+#include "record_store.h"
+#include "refusal.h"
+#include "schema.h"
 #include "uGarcDetal.h"
 #include "uMain.h"
 
@@ -16,7 +21,7 @@ TfGarc::TfGarc(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   RxDBGrid1 = list.grid;
   list.bar->addSeparator();
   connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
-  // "Удалить" has no action: waiters are not deleted.
+  connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
   RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };
   RxDBGrid1->setFocus();
 }
@@ -25,6 +30,14 @@ void TfGarc::EditWaiter(bool isNew) {
   main_.NewGarc = isNew || main_.tGarc.IsEmpty();
   TfGarcDetal editor(main_, this);
   editor.exec();
+}
+
+void TfGarc::sDelClick() {
+  TDunorTable& garc = main_.tGarc;
+  if (garc.IsEmpty()) throw Refusal(office::msg::NothingToDelete());
+  const std::string name = garc.FieldByName(schema::field::kName)->AsString();
+  if (!Dialogs().Confirm(QString::fromStdString(office::msg::ConfirmDeleteWaiter(name)))) return;
+  DeleteRecord(garc, schema::file::kGarc, office::msg::WaiterNotDeleted());
 }
 
 void TfGarc::sAddClick() { EditWaiter(true); }

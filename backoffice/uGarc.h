@@ -15,13 +15,15 @@ class TfGarc : public QDialog {
  public:
   explicit TfGarc(TfMain& main);
 
+  void sAddClick();
+  void RxDBGrid1DblClick();
+  // "Удалить": asks, then deletes the current record.
+  void sDelClick();
+
+ private:
   QToolButton *sAdd, *sDel;
   TDBGrid* RxDBGrid1;
 
-  void sAddClick();
-  void RxDBGrid1DblClick();
-
- private:
   void EditWaiter(bool isNew);
 
   TfMain& main_;

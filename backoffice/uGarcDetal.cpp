@@ -3,9 +3,11 @@
 #include "dialog_service.h"
 #include "directory.h"
 #include "form_parts.h"
+#include "form_values.h"
 #include "handler.h"
 #include "office_messages.h"
 #include "record_store.h"
+#include "schema.h"
 #include "uMain.h"
 
 TfGarcDetal::TfGarcDetal(TfMain& main, QWidget* parent)
@@ -24,20 +26,21 @@ TfGarcDetal::TfGarcDetal(TfMain& main, QWidget* parent)
   std::tie(BitBtn1, BitBtn2) = StoreAndClose(this, {106, 72, 89, 25}, {200, 72, 89, 25});
   connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
   if (!main_.NewGarc) {
-    eName->setText(QString::fromStdString(main_.tGarc.FieldByName("name")->AsString()));
-    eCode->setText(QString::fromStdString(main_.tGarc.FieldByName("code")->AsString()));
+    eName->setText(QString::fromStdString(main_.tGarc.FieldByName(schema::field::kName)->AsString()));
+    eCode->setText(QString::fromStdString(main_.tGarc.FieldByName(schema::field::kCode)->AsString()));
   }
   eName->setFocus();
 }
 
 void TfGarcDetal::BitBtn1Click() {
+  namespace f = schema::field;
+  TDunorTable& garc = main_.tGarc;
   const std::string name = eName->text().toStdString();
   const std::string code = eCode->text().toStdString();
-  const std::string refusal = office::WaiterRefusal(main_.tGarc, !main_.NewGarc, name, code);
-  if (!refusal.empty()) {
-    Dialogs().Message(QString::fromStdString(refusal));
-    return;
-  }
-  StoreRecord(main_.tGarc, main_.NewGarc, {{"name", name}, {"code", code}}, "garc.d", office::msg::WaiterNotStored());
+  office::CheckWaiter(garc, !main_.NewGarc, name, code);
+  TextIn(eName, *garc.FieldByName(f::kName), true);
+  TextIn(eCode, *garc.FieldByName(f::kCode), true);
+  StoreRecord(garc, main_.NewGarc, {{f::kName, name}, {f::kCode, code}}, schema::file::kGarc,
+              office::msg::WaiterNotStored());
   accept();
 }

@@ -16,11 +16,11 @@ class TfGarcDetal : public QDialog {
   // A new waiter when main.NewGarc is set, else tGarc's current one.
   TfGarcDetal(TfMain& main, QWidget* parent = nullptr);
 
-  QLineEdit *eName, *eCode;
-  QPushButton *BitBtn1, *BitBtn2;
-
   void BitBtn1Click();
 
  private:
+  QLineEdit *eName, *eCode;
+  QPushButton *BitBtn1, *BitBtn2;
+
   TfMain& main_;
 };

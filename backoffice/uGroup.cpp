@@ -1,6 +1,7 @@
 #include "uGroup.h"
 
 #include "form_parts.h"
+#include "form_values.h"
 #include "handler.h"
 #include "office_messages.h"
 #include "record_store.h"
@@ -27,11 +28,11 @@ TfGroup::TfGroup(TfMain& main) : QDialog(&main, kNoTitleButtons), main_(main) {
 
   TDunorTable& group = main_.tGroup;
   if (main_.NewGroup) {
-    main_.CurGrp = NextId(group, "grp");
+    main_.CurGrp = NextId(group, schema::field::kGrp);
   } else {
-    main_.CurGrp = group.FieldByName("grp")->AsInteger();
-    eName->setText(QString::fromStdString(group.FieldByName("name")->AsString()));
-    const std::string type = rtl::Utf8ToAnsi(group.FieldByName("type")->AsString());
+    main_.CurGrp = group.FieldByName(schema::field::kGrp)->AsInteger();
+    eName->setText(QString::fromStdString(group.FieldByName(schema::field::kName)->AsString()));
+    const std::string type = rtl::Utf8ToAnsi(group.FieldByName(schema::field::kType)->AsString());
     for (int i = 0; i < eType->count(); ++i)
       if (rtl::AnsiSameText(type, rtl::Utf8ToAnsi(eType->itemText(i).toStdString()))) eType->setCurrentIndex(i);
   }
@@ -39,10 +40,13 @@ TfGroup::TfGroup(TfMain& main) : QDialog(&main, kNoTitleButtons), main_(main) {
 }
 
 void TfGroup::BitBtn1Click() {
-  StoreRecord(main_.tGroup, main_.NewGroup,
-              {{"name", eName->text().toStdString()},
-               {"type", eType->currentIndex() < 0 ? std::string() : eType->currentText().toStdString()},
-               {"grp", main_.CurGrp}},
-              "group.d", office::msg::GroupNotStored());
+  namespace f = schema::field;
+  TDunorTable& group = main_.tGroup;
+  const std::string name = TextIn(eName, *group.FieldByName(f::kName), true);
+  StoreRecord(group, main_.NewGroup,
+              {{f::kName, name},
+               {f::kType, eType->currentIndex() < 0 ? std::string() : eType->currentText().toStdString()},
+               {f::kGrp, main_.CurGrp}},
+              schema::file::kGroup, office::msg::GroupNotStored());
   accept();
 }

@@ -15,12 +15,12 @@ class TfGroup : public QDialog {
   // A new group when main.NewGroup is set, else the current one.
   explicit TfGroup(TfMain& main);
 
+  void BitBtn1Click();
+
+ private:
   QLineEdit* eName;
   QComboBox* eType;
   QPushButton *BitBtn1, *BitBtn2;  // "Внести", "Закрыть"
 
-  void BitBtn1Click();
-
- private:
   TfMain& main_;
 };

@@ -3,8 +3,14 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
+#include "dialog_service.h"
 #include "name_search.h"
+#include "office_messages.h"
+#include "rtl/numconv.h"
+#include "schema.h"
+#include "supply.h"
 #include "uGarc.h"
 #include "uMenu.h"
 #include "uOper.h"
@@ -18,18 +24,19 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   tCat.OnFilterRecord = [this](TDataSet& d, bool& accept) { tCatFilterRecord(d, accept); };
   tOper.OnFilterRecord = [this](TDataSet& d, bool& accept) { tOperFilterRecord(d, accept); };
   const std::pair<TDunorTable*, const char*> tables[] = {
-      {&tMenu, "menu.d"}, {&tGroup, "group.d"}, {&tCalc, "calc.d"}, {&tCat, "cat.d"},
-      {&tPost, "post.d"}, {&tGarc, "garc.d"},   {&tOper, "oper.d"},
+      {&tMenu, schema::file::kMenu}, {&tGroup, schema::file::kGroup}, {&tCalc, schema::file::kCalc},
+      {&tCat, schema::file::kCat},   {&tPost, schema::file::kPost},   {&tGarc, schema::file::kGarc},
+      {&tOper, schema::file::kOper},
   };
   for (const auto& [table, file] : tables) {
     table->SetTableName(file);
     table->Open();
   }
-  operDate_ = tOper.FieldByName("date");
-  operTime_ = tOper.FieldByName("time");
+  operDate_ = tOper.FieldByName(schema::field::kDate);
+  operTime_ = tOper.FieldByName(schema::field::kTime);
 
   setObjectName("fMain");
-  setWindowTitle(QStringLiteral("Администратор"));
+  setWindowTitle(QString::fromStdString(office::msg::OfficeTitle()));
   // The size it returns to from maximized, centred on the screen.
   resize(548, 419);
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -65,6 +72,24 @@ TfMain::~TfMain() {
   if (fMain == this) fMain = nullptr;
 }
 
+void TfMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // After the window is on screen, so that the question stands over it.
+  QTimer::singleShot(0, this, Guarded([this] { CheckStock(); }));
+}
+
+void TfMain::CheckStock() {
+  const std::vector<office::StockMismatch> wrong = office::FindStockMismatches(tCat, tPost);
+  if (wrong.empty()) return;
+  std::vector<std::string> lines;
+  for (const office::StockMismatch& m : wrong)
+    lines.push_back(office::msg::StockLine(m.name, rtl::FloatToText(m.stock), rtl::FloatToText(m.supplied)));
+  if (!Dialogs().Confirm(QString::fromStdString(office::msg::StockDisagrees(lines)))) return;
+  office::MendStock(tCat, tPost, wrong);
+}
+
 void TfMain::N1Click() {
   TfMenu window(*this);
   window.exec();
@@ -88,15 +113,17 @@ void TfMain::N4Click() {
 }
 
 void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {
-  accept = dataSet.FieldByName("grp")->AsInteger() == tGroup.FieldByName("grp")->AsInteger();
+  accept =
+      dataSet.FieldByName(schema::field::kGrp)->AsInteger() == tGroup.FieldByName(schema::field::kGrp)->AsInteger();
 }
 
 void TfMain::tCalcFilterRecord(TDataSet& dataSet, bool& accept) {
-  accept = dataSet.FieldByName("menuid")->AsInteger() == tMenu.FieldByName("menuid")->AsInteger();
+  accept = dataSet.FieldByName(schema::field::kMenuId)->AsInteger() ==
+           tMenu.FieldByName(schema::field::kMenuId)->AsInteger();
 }
 
 void TfMain::tCatFilterRecord(TDataSet& dataSet, bool& accept) {
-  accept = NameContains(dataSet.FieldByName("name")->AsString(), CatFind);
+  accept = NameContains(dataSet.FieldByName(schema::field::kName)->AsString(), CatFind);
 }
 
 void TfMain::tOperFilterRecord(TDataSet&, bool& accept) {

@@ -38,11 +38,6 @@ class TfMain : public QMainWindow {
   office::Period OperPeriod;          // the journal's bounds when "&Фильтр" was pressed last
   TfPostDetal* fPostDetal = nullptr;  // the supply window while it is open
 
-  QAction* N1 = nullptr;  // "Справочник меню-калькуляции"
-  QAction* N3 = nullptr;  // "Справочник официантов"
-  QAction* N2 = nullptr;  // "Журнал поступлений"
-  QAction* N4 = nullptr;  // "Журнал реализации"
-
   void N1Click();
   void N2Click();
   void N3Click();
@@ -53,12 +48,25 @@ class TfMain : public QMainWindow {
   void tCatFilterRecord(TDataSet& dataSet, bool& accept);
   void tOperFilterRecord(TDataSet& dataSet, bool& accept);
 
+  // A stock that is not the sum of its supplies is reported (with the
+  // question whether to set it so) once the window first shows.
+  void CheckStock();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  QAction* N1 = nullptr;  // "Справочник меню-калькуляции"
+  QAction* N3 = nullptr;  // "Справочник официантов"
+  QAction* N2 = nullptr;  // "Журнал поступлений"
+  QAction* N4 = nullptr;  // "Журнал реализации"
+
   // After a failed handler: a record it left half-filled is cancelled.
   std::unique_ptr<ScopedHandlerCleanup> cancelEdits_;
   // The journal's filter reads these for every line.
   TField* operDate_ = nullptr;
   TField* operTime_ = nullptr;
+  bool shown_ = false;
 };
 
 extern TfMain* fMain;

@@ -2,11 +2,14 @@
 
 #include <QHBoxLayout>
 
+#include "deletion.h"
 #include "dialog_service.h"
 #include "form_parts.h"
 #include "handler.h"
 #include "office_messages.h"
 #include "record_store.h"
+#include "refusal.h"
+#include "schema.h"
 #include "uCat.h"
 #include "uGroup.h"
 #include "uMain.h"
@@ -41,7 +44,7 @@ TfMenu::TfMenu(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   RxDBGrid1 = itemList.grid;
   // Items that are not on the menu are drawn in silver.
   RxDBGrid1->OnGetCellParams = [this](CellParams& p) {
-    if (RxDBGrid1->RowValue(p.Row, "inmenu").Int == 0) p.Foreground = QColor(0xC0, 0xC0, 0xC0);
+    if (RxDBGrid1->RowValue(p.Row, schema::field::kInMenu).Int == 0) p.Foreground = QColor(0xC0, 0xC0, 0xC0);
   };
 
   CalcBox = new QGroupBox(QStringLiteral("Калькуляция"), this);
@@ -69,23 +72,26 @@ TfMenu::TfMenu(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
   connect(SpeedButton3, &QToolButton::clicked, this, Guarded([this] { SpeedButton3Click(); }));
   connect(SpeedButton4, &QToolButton::clicked, this, Guarded([this] { SpeedButton4Click(); }));
-  // The "Удалить" buttons over the groups and the menu items have no action.
+  connect(SpeedButton2, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
+  connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
   FormCreate();
+  followGroup_ = std::make_unique<CurrentRecordLink>(&main_.sGroup, [this] { RefreshLists(); });
+  followItem_ = std::make_unique<CurrentRecordLink>(&main_.sMenu, [this] { ShowRecipe(); });
 }
 
 void TfMenu::FormCreate() { RefreshLists(); }
 
 void TfMenu::RefreshLists() {
   main_.tMenu.SetFiltered(true);
-  MenuBox->setTitle(
-      QStringLiteral("Меню (%1)").arg(QString::fromStdString(main_.tGroup.FieldByName("name")->AsString())));
+  MenuBox->setTitle(QStringLiteral("Меню (%1)")
+                        .arg(QString::fromStdString(main_.tGroup.FieldByName(schema::field::kName)->AsString())));
   ShowRecipe();
 }
 
 void TfMenu::ShowRecipe() {
   main_.tCalc.SetFiltered(true);
-  CalcBox->setTitle(
-      QStringLiteral("Ингридиенты (%1)").arg(QString::fromStdString(main_.tMenu.FieldByName("name")->AsString())));
+  CalcBox->setTitle(QStringLiteral("Ингридиенты (%1)")
+                        .arg(QString::fromStdString(main_.tMenu.FieldByName(schema::field::kName)->AsString())));
 }
 
 void TfMenu::RxDBGrid2CellClick() { RefreshLists(); }
@@ -111,16 +117,32 @@ void TfMenu::sAddClick() { EditItem(true); }
 void TfMenu::RxDBGrid1DblClick() { EditItem(false); }
 
 void TfMenu::SpeedButton3Click() {
-  if (main_.tMenu.FieldByName("name")->AsString().empty()) {
-    Dialogs().Message(QString::fromStdString(office::msg::NoMenuItemChosen()));
-    return;
-  }
+  if (main_.tMenu.FieldByName(schema::field::kName)->AsString().empty()) throw Refusal(office::msg::NoMenuItemChosen());
   main_.CatMode = 1;
   TfCat catalogue(main_);
   catalogue.exec();
 }
 
+void TfMenu::SpeedButton2Click() {
+  TDunorTable& group = main_.tGroup;
+  if (group.IsEmpty()) throw Refusal(office::msg::NothingToDelete());
+  const std::string name = group.FieldByName(schema::field::kName)->AsString();
+  office::CheckGroupDeletable(group, main_.tMenu);
+  if (!Dialogs().Confirm(QString::fromStdString(office::msg::ConfirmDeleteGroup(name)))) return;
+  DeleteRecord(group, schema::file::kGroup, office::msg::GroupNotDeleted());
+}
+
+void TfMenu::sDelClick() {
+  TDunorTable& menu = main_.tMenu;
+  if (menu.IsEmpty()) throw Refusal(office::msg::NothingToDelete());
+  const std::string name = menu.FieldByName(schema::field::kName)->AsString();
+  // The station writes these files while the back office runs: read them now.
+  office::CheckItemDeletable(menu, schema::file::kZal, schema::file::kSmena);
+  if (!Dialogs().Confirm(QString::fromStdString(office::msg::ConfirmDeleteItem(name)))) return;
+  office::DeleteMenuItem(menu, main_.tCalc);
+}
+
 void TfMenu::SpeedButton4Click() {
   if (!Dialogs().Confirm(QString::fromStdString(office::msg::ConfirmDeleteIngredient()))) return;
-  DeleteRecord(main_.tCalc, "calc.d", office::msg::RecipeLineNotDeleted());
+  DeleteRecord(main_.tCalc, schema::file::kCalc, office::msg::RecipeLineNotDeleted());
 }

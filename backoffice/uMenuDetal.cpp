@@ -8,6 +8,7 @@
 #include "handler.h"
 #include "office_messages.h"
 #include "record_store.h"
+#include "schema.h"
 #include "uMain.h"
 
 TfMenuDetal::TfMenuDetal(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
@@ -37,29 +38,31 @@ TfMenuDetal::TfMenuDetal(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_
 
   TDunorTable& menu = main_.tMenu;
   if (main_.NewMenu) {
-    main_.CurMenuId = NextId(menu, "menuid");
+    main_.CurMenuId = NextId(menu, schema::field::kMenuId);
   } else {
-    eName->setText(QString::fromStdString(menu.FieldByName("name")->AsString()));
-    ePrice->SetValue(menu.FieldByName("price")->AsFloat());
-    InMenu->setChecked(menu.FieldByName("inmenu")->AsInteger() == 1);
-    main_.CurMenuId = menu.FieldByName("menuid")->AsInteger();
+    eName->setText(QString::fromStdString(menu.FieldByName(schema::field::kName)->AsString()));
+    ePrice->SetValue(menu.FieldByName(schema::field::kPrice)->AsFloat());
+    InMenu->setChecked(menu.FieldByName(schema::field::kInMenu)->AsInteger() == 1);
+    main_.CurMenuId = menu.FieldByName(schema::field::kMenuId)->AsInteger();
   }
   eName->setFocus();
 }
 
 void TfMenuDetal::BitBtn1Click() {
-  const double price = NumberIn(ePrice);
+  namespace f = schema::field;
   TDunorTable& menu = main_.tMenu;
+  const std::string name = TextIn(eName, *menu.FieldByName(f::kName), true);
+  const double price = NumberIn(ePrice, office::kPriceRange);
   const office::ItemGroup group =
-      office::GroupForItem(main_.tGroup, main_.NewMenu, main_.NewMenu ? 0 : menu.FieldByName("grp")->AsInteger(),
-                           main_.NewMenu ? std::string() : menu.FieldByName("type")->AsString());
+      office::GroupForItem(main_.tGroup, main_.NewMenu, main_.NewMenu ? 0 : menu.FieldByName(f::kGrp)->AsInteger(),
+                           main_.NewMenu ? std::string() : menu.FieldByName(f::kType)->AsString());
   StoreRecord(menu, main_.NewMenu,
-              {{"name", eName->text().toStdString()},
-               {"type", group.type},
-               {"grp", group.grp},
-               {"price", price},
-               {"inMenu", InMenu->isChecked() ? 1 : 0},
-               {"menuid", main_.CurMenuId}},
-              "menu.d", office::msg::MenuItemNotStored());
+              {{f::kName, name},
+               {f::kType, group.type},
+               {f::kGrp, group.grp},
+               {f::kPrice, price},
+               {f::kInMenu, InMenu->isChecked() ? 1 : 0},
+               {f::kMenuId, main_.CurMenuId}},
+              schema::file::kMenu, office::msg::MenuItemNotStored());
   accept();
 }

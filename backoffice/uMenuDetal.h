@@ -19,13 +19,13 @@ class TfMenuDetal : public QDialog {
   // A new item when main.NewMenu is set, else tMenu's current one.
   explicit TfMenuDetal(TfMain& main);
 
+  void BitBtn1Click();
+
+ private:
   QLineEdit* eName;
   TCalcEdit* ePrice;
   QCheckBox* InMenu;
   QPushButton *BitBtn1, *BitBtn2;
 
-  void BitBtn1Click();
-
- private:
   TfMain& main_;
 };

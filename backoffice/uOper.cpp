@@ -7,6 +7,7 @@
 
 #include "dialog_service.h"
 #include "form_parts.h"
+#include "form_values.h"
 #include "handler.h"
 #include "office_messages.h"
 #include "uMain.h"
@@ -114,8 +115,8 @@ office::Period TfOper::Bounds() const {
   office::Period p;
   p.fromDay = eDateFrom->DayNumber();
   p.toDay = eDateTo->DayNumber();
-  p.fromMs = office::TimeOfDay(eHFrom->value(), eMFrom->value(), eSFrom->value());
-  p.toMs = office::TimeOfDay(eHTo->value(), eMTo->value(), eSTo->value());
+  p.fromMs = office::TimeOfDay(WholeIn(eHFrom), WholeIn(eMFrom), WholeIn(eSFrom));
+  p.toMs = office::TimeOfDay(WholeIn(eHTo), WholeIn(eMTo), WholeIn(eSTo));
   return p;
 }
 

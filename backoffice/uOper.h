@@ -19,12 +19,6 @@ class TfOper : public QDialog {
  public:
   explicit TfOper(TfMain& main);
 
-  TDateEdit *eDateFrom, *eDateTo;
-  TSpinEdit *eHFrom, *eMFrom, *eSFrom, *eHTo, *eMTo, *eSTo;
-  QPushButton* Button1;     // "&Фильтр"
-  QPushButton* SaveButton;  // "Отчет"
-  TDBGrid* RxDBGrid1;
-
   // The period the fields now hold.
   office::Period Bounds() const;
 
@@ -32,5 +26,11 @@ class TfOper : public QDialog {
   void SaveButtonClick();
 
  private:
+  TDateEdit *eDateFrom, *eDateTo;
+  TSpinEdit *eHFrom, *eMFrom, *eSFrom, *eHTo, *eMTo, *eSTo;
+  QPushButton* Button1;     // "&Фильтр"
+  QPushButton* SaveButton;  // "Отчет"
+  TDBGrid* RxDBGrid1;
+
   TfMain& main_;
 };

@@ -1,7 +1,12 @@
 #include "uPost.h"
 
+#include "dialog_service.h"
 #include "form_parts.h"
 #include "handler.h"
+#include "office_messages.h"
+#include "refusal.h"
+#include "schema.h"
+#include "supply.h"
 #include "uMain.h"
 #include "uPostDetal.h"
 
@@ -25,7 +30,7 @@ TfPost::TfPost(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   RxDBGrid1 = list.grid;
   list.bar->addSeparator();
   connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
-  // "Удалить" has no action: supply lines are not deleted.
+  connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
   RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };
   RxDBGrid1->setFocus();
 }
@@ -34,6 +39,15 @@ void TfPost::EditLine(bool isNew) {
   main_.NewPost = isNew || main_.tPost.IsEmpty();
   TfPostDetal window(main_, this);
   window.exec();
+}
+
+void TfPost::sDelClick() {
+  TDunorTable& post = main_.tPost;
+  if (post.IsEmpty()) throw Refusal(office::msg::NothingToDelete());
+  const std::string name = post.FieldByName(schema::field::kName)->AsString();
+  const int num = post.FieldByName(schema::field::kNum)->AsInteger();
+  if (!Dialogs().Confirm(QString::fromStdString(office::msg::ConfirmDeleteSupply(num, name)))) return;
+  office::DeleteSupply(main_.tCat, post);
 }
 
 void TfPost::sAddClick() { EditLine(true); }

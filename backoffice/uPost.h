@@ -15,13 +15,15 @@ class TfPost : public QDialog {
  public:
   explicit TfPost(TfMain& main);
 
+  void sAddClick();
+  void RxDBGrid1DblClick();
+  // "Удалить": asks, then deletes the current record.
+  void sDelClick();
+
+ private:
   QToolButton *sAdd, *sDel;
   TDBGrid* RxDBGrid1;
 
-  void sAddClick();
-  void RxDBGrid1DblClick();
-
- private:
   void EditLine(bool isNew);
 
   TfMain& main_;

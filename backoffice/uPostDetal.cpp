@@ -10,11 +10,14 @@
 #include "record_store.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
+#include "schema.h"
 #include "supply.h"
 #include "uCat.h"
 #include "uMain.h"
 
 namespace {
+
+namespace f = schema::field;
 
 QLineEdit* ReadOnlyField(QWidget* parent, const char* name, QRect geometry) {
   auto* e = new QLineEdit(parent);
@@ -107,22 +110,22 @@ TfPostDetal::~TfPostDetal() {
 void TfPostDetal::FormCreate() {
   TDunorTable& post = main_.tPost;
   if (main_.NewPost) {
-    main_.CurNum = NextId(post, "num");
+    main_.CurNum = NextId(post, f::kNum);
     eDate->SetDayNumber(rtl::Today());
     main_.PostCat = 0;
     eDate->setFocus();
     return;
   }
-  main_.CurNum = post.FieldByName("num")->AsInteger();
-  eDate->SetDayNumber(post.FieldByName("date")->AsInteger());
-  main_.PostCat = post.FieldByName("catid")->AsInteger();
-  eName->setText(QString::fromStdString(post.FieldByName("name")->AsString()));
-  eKol->SetValue(post.FieldByName("kol")->AsFloat());
-  eEd->setText(QString::fromStdString(post.FieldByName("ed")->AsString()));
-  eKolEd->SetValue(post.FieldByName("koled")->AsFloat());
-  eKolf->SetValue(post.FieldByName("kolf")->AsFloat());
-  eBazed->setText(QString::fromStdString(post.FieldByName("bazed")->AsString()));
-  ePrice->SetValue(post.FieldByName("price")->AsFloat());
+  main_.CurNum = post.FieldByName(f::kNum)->AsInteger();
+  eDate->SetDayNumber(post.FieldByName(f::kDate)->AsInteger());
+  main_.PostCat = post.FieldByName(f::kCatId)->AsInteger();
+  eName->setText(QString::fromStdString(post.FieldByName(f::kName)->AsString()));
+  eKol->SetValue(post.FieldByName(f::kKol)->AsFloat());
+  eEd->setText(QString::fromStdString(post.FieldByName(f::kEd)->AsString()));
+  eKolEd->SetValue(post.FieldByName(f::kKoled)->AsFloat());
+  eKolf->SetValue(post.FieldByName(f::kKolf)->AsFloat());
+  eBazed->setText(QString::fromStdString(post.FieldByName(f::kBazed)->AsString()));
+  ePrice->SetValue(post.FieldByName(f::kPrice)->AsFloat());
   Sch();
   eKol->setFocus();
 }
@@ -148,11 +151,11 @@ void TfPostDetal::eNameDblClick() {
 }
 
 void TfPostDetal::TakeIngredient(const TDataSet& cat) {
-  eName->setText(QString::fromStdString(cat.FieldByName("name")->AsString()));
-  eBazed->setText(QString::fromStdString(cat.FieldByName("bazed")->AsString()));
-  eEd->setText(QString::fromStdString(cat.FieldByName("ed")->AsString()));
-  eKolEd->SetValue(cat.FieldByName("kol")->AsFloat());
-  ePrice->SetValue(cat.FieldByName("price")->AsFloat());
+  eName->setText(QString::fromStdString(cat.FieldByName(f::kName)->AsString()));
+  eBazed->setText(QString::fromStdString(cat.FieldByName(f::kBazed)->AsString()));
+  eEd->setText(QString::fromStdString(cat.FieldByName(f::kEd)->AsString()));
+  eKolEd->SetValue(cat.FieldByName(f::kKol)->AsFloat());
+  ePrice->SetValue(cat.FieldByName(f::kPrice)->AsFloat());
 }
 
 void TfPostDetal::eBazedChange() {
@@ -188,6 +191,7 @@ void TfPostDetal::BitBtn1Click() {
   line.koled = NumberIn(eKolEd);
   line.num = main_.CurNum;
   line.day = eDate->DayNumber();
+  line.dateText = eDate->text().toStdString();
   line.catid = main_.PostCat;
   line.name = eName->text().toStdString();
   line.ed = eEd->text().toStdString();

@@ -23,13 +23,6 @@ class TfPostDetal : public QDialog {
   TfPostDetal(TfMain& main, QWidget* parent = nullptr);
   ~TfPostDetal() override;
 
-  TDateEdit* eDate;
-  QLineEdit *eName, *eBazed, *eEd;
-  TCalcEdit *eKolEd, *eKol, *eKolf, *ePrice;
-  QLabel *cEd, *cEd1, *cEd2;  // the units after the quantities
-  QLabel* lSumm;
-  QPushButton *BitBtn1, *BitBtn2;
-
   // Fills the ingredient's fields from `cat`'s current ingredient (the
   // catalogue calls this on Enter).
   void TakeIngredient(const TDataSet& cat);
@@ -44,6 +37,13 @@ class TfPostDetal : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TDateEdit* eDate;
+  QLineEdit *eName, *eBazed, *eEd;
+  TCalcEdit *eKolEd, *eKol, *eKolf, *ePrice;
+  QLabel *cEd, *cEd1, *cEd2;  // the units after the quantities
+  QLabel* lSumm;
+  QPushButton *BitBtn1, *BitBtn2;
+
   void FormCreate();
   // The quantity in accounting units and the sum from what the fields hold.
   void Sch();

@@ -52,16 +52,16 @@ inline void AppendLines(TDunorTable& t, int count, int seed) {
     char time[16];
     std::snprintf(time, sizeof time, "%d:%02d:%02d", secs / 3600, secs / 60 % 60, secs % 60);
     t.Append();
-    t.FieldByName("date")->SetAsDateTime(double(rtl::EncodeDate(2023, 1, 1) + i / 1000) * rtl::kMsPerDay);
-    t.FieldByName("time")->SetAsString(time);
-    t.FieldByName("stol")->SetAsInteger(tables[next() % 17]);
-    t.FieldByName("garc")->SetAsString(waiters[next() % 3]);
-    t.FieldByName("bid")->SetAsInteger(bid);
-    t.FieldByName("bname")->SetAsString("Блюдо номер " + std::to_string(bid));
-    t.FieldByName("kol")->SetAsInteger(kol);
-    t.FieldByName("price")->SetAsFloat(50 + bid % 200);
-    t.FieldByName("summ")->SetAsFloat((50 + bid % 200) * kol);
-    t.FieldByName("type")->SetAsString(types[bid % 3]);
+    t.FieldByName(schema::field::kDate)->SetAsDateTime(double(rtl::EncodeDate(2023, 1, 1) + i / 1000) * rtl::kMsPerDay);
+    t.FieldByName(schema::field::kTime)->SetAsString(time);
+    t.FieldByName(schema::field::kStol)->SetAsInteger(tables[next() % 17]);
+    t.FieldByName(schema::field::kGarc)->SetAsString(waiters[next() % 3]);
+    t.FieldByName(schema::field::kBid)->SetAsInteger(bid);
+    t.FieldByName(schema::field::kBname)->SetAsString("Блюдо номер " + std::to_string(bid));
+    t.FieldByName(schema::field::kKol)->SetAsInteger(kol);
+    t.FieldByName(schema::field::kPrice)->SetAsFloat(50 + bid % 200);
+    t.FieldByName(schema::field::kSumm)->SetAsFloat((50 + bid % 200) * kol);
+    t.FieldByName(schema::field::kType)->SetAsString(types[bid % 3]);
     t.Post();
   }
 }
@@ -76,42 +76,45 @@ inline void MakeCafe(const fs::path& dir, int journalLines, int ingredients = 0)
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
   TDunorTable menu;
-  menu.SetTableName("menu.d");
+  menu.SetTableName(schema::file::kMenu);
   menu.Open();
   menu.EmptyTable();
   for (int i = 1; i <= kMenuItems; ++i) {
     menu.Append();
-    menu.FieldByName("menuid")->SetAsInteger(i);
-    menu.FieldByName("name")->SetAsString("Блюдо номер " + std::to_string(i));
-    menu.FieldByName("price")->SetAsFloat(50 + i % 200);
-    menu.FieldByName("type")->SetAsString(i % 3 == 0 ? "БАР" : i % 3 == 1 ? "КУХНЯ" : "ПРОЧЕЕ");
-    menu.FieldByName("grp")->SetAsInteger(1 + i % 6);
-    menu.FieldByName("inMenu")->SetAsInteger(1);
+    menu.FieldByName(schema::field::kMenuId)->SetAsInteger(i);
+    menu.FieldByName(schema::field::kName)->SetAsString("Блюдо номер " + std::to_string(i));
+    menu.FieldByName(schema::field::kPrice)->SetAsFloat(50 + i % 200);
+    menu.FieldByName(schema::field::kType)
+        ->SetAsString(i % 3 == 0   ? schema::kBar
+                      : i % 3 == 1 ? schema::kKitchen
+                                   : schema::kOther);
+    menu.FieldByName(schema::field::kGrp)->SetAsInteger(1 + i % 6);
+    menu.FieldByName(schema::field::kInMenu)->SetAsInteger(1);
     menu.Post();
   }
-  menu.SaveToFile("menu.d");
+  menu.SaveToFile(schema::file::kMenu);
   if (ingredients > 0) {
     TDunorTable cat;
-    cat.SetTableName("cat.d");
+    cat.SetTableName(schema::file::kCat);
     cat.Open();
     cat.EmptyTable();
     for (int i = 1; i <= ingredients; ++i) {
       cat.Append();
-      cat.FieldByName("catid")->SetAsInteger(i);
-      cat.FieldByName("name")->SetAsString("Ингридиент номер " + std::to_string(i));
-      cat.FieldByName("bazed")->SetAsString("г");
-      cat.FieldByName("ed")->SetAsString("кг");
-      cat.FieldByName("kol")->SetAsFloat(1000);
-      cat.FieldByName("price")->SetAsFloat(10 + i % 90);
+      cat.FieldByName(schema::field::kCatId)->SetAsInteger(i);
+      cat.FieldByName(schema::field::kName)->SetAsString("Ингридиент номер " + std::to_string(i));
+      cat.FieldByName(schema::field::kBazed)->SetAsString("г");
+      cat.FieldByName(schema::field::kEd)->SetAsString("кг");
+      cat.FieldByName(schema::field::kKol)->SetAsFloat(1000);
+      cat.FieldByName(schema::field::kPrice)->SetAsFloat(10 + i % 90);
       cat.Post();
     }
-    cat.SaveToFile("cat.d");
+    cat.SaveToFile(schema::file::kCat);
   }
-  for (const char* file : {"smena.d", "oper.d"}) {
+  for (const char* file : {schema::file::kSmena, schema::file::kOper}) {
     TDunorTable t;
     t.SetTableName(file);
     t.Open();
-    AppendLines(t, std::string(file) == "smena.d" ? kShiftLines : journalLines, file[0]);
+    AppendLines(t, std::string(file) == schema::file::kSmena ? kShiftLines : journalLines, file[0]);
     t.SaveToFile(file);
   }
   fs::current_path(previous);

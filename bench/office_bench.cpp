@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include "bench_cafe.h"
+#include "children.h"
 #include "rtl/datetime.h"
 #include "uCat.h"
 #include "uMain.h"
@@ -45,10 +46,10 @@ int Windows(const char* folder, int argc, char** argv) {
   cat.reset();
   const double operMs = Open(main, oper);
   // A week in the middle of the journal, from 10:00 on its first day.
-  oper->eDateFrom->SetDayNumber(rtl::EncodeDate(2023, 1, 1) + 400);
-  oper->eHFrom->setValue(10);
-  oper->eDateTo->SetDayNumber(rtl::EncodeDate(2023, 1, 1) + 406);
-  oper->eHTo->setValue(18);
+  Child<TDateEdit>(oper.get(), "eDateFrom")->SetDayNumber(rtl::EncodeDate(2023, 1, 1) + 400);
+  Child<TSpinEdit>(oper.get(), "eHFrom")->setValue(10);
+  Child<TDateEdit>(oper.get(), "eDateTo")->SetDayNumber(rtl::EncodeDate(2023, 1, 1) + 406);
+  Child<TSpinEdit>(oper.get(), "eHTo")->setValue(18);
   const auto f0 = Clock::now();
   oper->Button1Click();
   QApplication::processEvents();

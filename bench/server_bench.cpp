@@ -12,14 +12,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "DunorMariaDb.h"
 #include "DunorTbl.h"
 #include "mariadb_server.h"
 #include "rtl/cp1251.h"
 #include "schema.h"
-#include "server/mariadb/mariadb_store.h"
 #include "table/DunorCursor.h"
 
 namespace {
@@ -31,7 +32,7 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 // A table of the order lines' fields with `n` lines.
 void MakeLines(TDunorCursor& t, int n, uint32_t seed) {
   std::vector<TDunorField> fields;
-  for (const schema::FieldSpec& f : schema::FindTable("oper.d")->fields) {
+  for (const schema::FieldSpec& f : schema::FindTable(schema::file::kOper)->fields) {
     TDunorField d;
     d.FieldName = f.name;
     d.FieldType = f.type;
@@ -42,7 +43,7 @@ void MakeLines(TDunorCursor& t, int n, uint32_t seed) {
   std::mt19937 rng(seed);
   const std::string waiter = rtl::Utf8ToAnsi("Анна"), dish = rtl::Utf8ToAnsi("Блюдо дня номер "),
                     kind = rtl::Utf8ToAnsi("КУХНЯ");
-  RecordBuffer b = t.AllocRecordBuffer();
+  dunor::RecordBuffer b = t.AllocRecordBuffer();
   std::string error;
   for (int i = 0; i < n; ++i) {
     const int32_t date = 739000 + static_cast<int32_t>(rng() % 900), stol = static_cast<int32_t>(rng() % 17 + 1),
@@ -60,17 +61,17 @@ void MakeLines(TDunorCursor& t, int n, uint32_t seed) {
     std::memcpy(b.Data() + t.Fields(7)->Offset, &price, 8);
     std::memcpy(b.Data() + t.Fields(8)->Offset, &summ, 8);
     t.SetString(b.Data(), *t.Fields(9), kind);
-    t.PostRecord(b.Data(), nullptr, error);
+    if (!t.PostRecord(b.Data(), nullptr, error)) throw std::runtime_error(error);
   }
   t.CommitAll();
 }
 
 void AppendLine(TDunorTable& t, int i) {
   t.Append();
-  t.FieldByName("stol")->SetAsInteger(1 + i % 17);
-  t.FieldByName("bname")->SetAsString("Чай номер " + std::to_string(i));
-  t.FieldByName("kol")->SetAsInteger(1);
-  t.FieldByName("price")->SetAsFloat(45.5);
+  t.FieldByName(schema::field::kStol)->SetAsInteger(1 + i % 17);
+  t.FieldByName(schema::field::kBname)->SetAsString("Чай номер " + std::to_string(i));
+  t.FieldByName(schema::field::kKol)->SetAsInteger(1);
+  t.FieldByName(schema::field::kPrice)->SetAsFloat(45.5);
   t.Post();
 }
 
@@ -88,8 +89,8 @@ struct Side {
     }
     oper.SetDatabase(&db);
     zal.SetDatabase(&db);
-    oper.SetTableName("oper.d");
-    zal.SetTableName("zal.d");
+    oper.SetTableName(schema::file::kOper);
+    zal.SetTableName(schema::file::kZal);
   }
   void Save(TDunorTable& t) {
     if (server)
@@ -115,16 +116,16 @@ int main(int argc, char** argv) {
   MakeLines(oper, n, 1);
   MakeLines(zal, 20, 2);
   std::string error;
-  for (auto [t, name] : {std::pair{&oper, "oper.d"}, {&zal, "zal.d"}})
+  for (auto [t, name] : {std::pair{&oper, schema::file::kOper}, {&zal, schema::file::kZal}})
     if (!t->SaveToFile(folder + name, 0, false, "", error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
   const std::string database = server.NewDatabaseName();
   dunor::UseMariaDbHalls();
   {
-    dunor::MariaDbHallStore store(server.Config(database));
+    std::shared_ptr<dunor::HallStore> store = dunor::MakeMariaDbHallStore(server.Config(database));
     dunor::HallContent content;
     content.tables = {{"oper", &oper}, {"zal", &zal}};
     const auto t0 = Clock::now();
-    if (!store.CreateHall(content, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    if (!store->CreateHall(content, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     std::printf("hall-init of %d lines: %.0f ms\n", n, Ms(t0, Clock::now()));
   }
   std::printf("%-44s %14s %14s\n", "", "table files", "server");
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
         sum += revision;
       } else {
         struct stat st {};
-        ::stat((folder + "zal.d").c_str(), &st);
+        ::stat((folder + schema::file::kZal).c_str(), &st);
         sum += static_cast<uint64_t>(st.st_mtim.tv_nsec);
       }
     }

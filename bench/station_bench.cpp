@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,11 @@ int Close(const char* folder, int argc, char** argv) {
   }
   // How much of that is the disk's own flush: the same bytes copied the
   // same way into another file, then flushed.
-  const auto size = static_cast<int64_t>(fs::file_size("oper.d"));
-  const int in = ::open("oper.d", O_RDONLY);
+  const auto size = static_cast<int64_t>(fs::file_size(schema::file::kOper));
+  const int in = ::open(schema::file::kOper, O_RDONLY);
   const int out = ::open("flush-probe.d", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const auto f0 = Clock::now();
-  CopyRange(in, 0, size, out);
+  if (dunor::CopyRange(in, 0, size, out) != 0) throw std::runtime_error("cannot copy oper.d for the flush probe");
   const auto f1 = Clock::now();
   ::fsync(out);
   const auto f2 = Clock::now();
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
               kShiftLines, n);
   MakeCafe(empty, 0);
   MakeCafe(full, n);
-  std::printf("oper.d of the full cafe: %.1f MB\n", fs::file_size(full / "oper.d") / 1e6);
+  std::printf("oper.d of the full cafe: %.1f MB\n", fs::file_size(full / schema::file::kOper) / 1e6);
 
   for (const fs::path& cafe : {empty, full}) {
     std::vector<double> ms, peak;
@@ -97,11 +98,11 @@ int main(int argc, char** argv) {
 
   const fs::path saved = dir / "smena.saved";
   const fs::path journal = dir / "oper.saved";
-  fs::copy_file(full / "smena.d", saved, fs::copy_options::overwrite_existing);
-  fs::copy_file(full / "oper.d", journal, fs::copy_options::overwrite_existing);
+  fs::copy_file(full / schema::file::kSmena, saved, fs::copy_options::overwrite_existing);
+  fs::copy_file(full / schema::file::kOper, journal, fs::copy_options::overwrite_existing);
   for (int i = 0; i < 3; ++i) {
-    fs::copy_file(saved, full / "smena.d", fs::copy_options::overwrite_existing);
-    fs::copy_file(journal, full / "oper.d", fs::copy_options::overwrite_existing);
+    fs::copy_file(saved, full / schema::file::kSmena, fs::copy_options::overwrite_existing);
+    fs::copy_file(journal, full / schema::file::kOper, fs::copy_options::overwrite_existing);
     std::printf("%s", RunSelf(argv[0], {"close", full.string()}).c_str());
   }
   return 0;

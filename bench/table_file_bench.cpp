@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -121,7 +122,7 @@ std::vector<TDunorField> OrderFields() {
 
 void Fill(TDunorCursor& t, const std::vector<Line>& lines) {
   t.DefineFields(OrderFields());
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   std::string err;
   auto put = [&](int field, const void* v, size_t n) { std::memcpy(buf.Data() + t.Fields(field)->Offset, v, n); };
   for (const Line& l : lines) {
@@ -135,7 +136,7 @@ void Fill(TDunorCursor& t, const std::vector<Line>& lines) {
     put(7, &l.price, 8);
     put(8, &l.summ, 8);
     t.SetString(buf.Data(), *t.Fields(9), l.type);
-    t.PostRecord(buf.Data(), nullptr, err);
+    if (!t.PostRecord(buf.Data(), nullptr, err)) throw std::runtime_error(err);
   }
   t.CommitAll();
 }
@@ -362,7 +363,7 @@ int main(int argc, char** argv) {
     rtl::TMemoryStream image;
     auto t1 = Clock::now();
     image.Reserve(t.EstimateImageSize());
-    t.WriteTable(image, err);
+    if (t.WriteTable(image, err) < 0) throw std::runtime_error(err);
     imageMs = Ms(t1, Clock::now());
   }
   {
@@ -386,7 +387,7 @@ int main(int argc, char** argv) {
       BuildFieldList(t, keys, names);
       std::vector<TDunorRecord*> view(t.RecordList());
       auto t1 = Clock::now();
-      SortEntries(t, view, keys, false, false);
+      dunor::SortEntries(t, view, keys, false, false);
       return Ms(t1, Clock::now());
     };
     sortNameMs = sortBy("bname");

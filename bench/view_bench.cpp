@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,15 @@ rtl::TMemoryStream MakeImage(int n) {
   name.FieldType = dtSmallStr;
   name.Size = 20;
   t.DefineFields({id, name});
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   std::string err;
   for (int i = 1; i <= n; ++i) {
-    Store<int32_t>(buf.Data() + t.Fields(0)->Offset, i);
+    dunor::Store<int32_t>(buf.Data() + t.Fields(0)->Offset, i);
     t.SetString(buf.Data(), *t.Fields(1), "line " + std::to_string(i));
-    t.PostRecord(buf.Data(), nullptr, err);
+    if (!t.PostRecord(buf.Data(), nullptr, err)) throw std::runtime_error(err);
   }
   rtl::TMemoryStream image;
-  t.WriteTable(image, err);
+  if (t.WriteTable(image, err) < 0) throw std::runtime_error(err);
   image.SetPosition(0);
   return image;
 }

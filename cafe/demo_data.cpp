@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
+#include "schema.h"
 
 namespace schema {
 
@@ -25,7 +27,7 @@ struct Value {
 using Row = std::vector<Value>;
 
 void AddRow(TDunorCursor& t, const Row& row) {
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   for (size_t i = 0; i < row.size() && static_cast<int>(i) < t.FieldCount(); ++i) {
     const TDunorField& f = *t.Fields(static_cast<int>(i));
     const Value& v = row[i];
@@ -39,7 +41,7 @@ void AddRow(TDunorCursor& t, const Row& row) {
     }
   }
   std::string error;
-  t.PostRecord(buf.Data(), nullptr, error);
+  if (!t.PostRecord(buf.Data(), nullptr, error)) throw std::runtime_error(error);
 }
 
 struct MenuItem {
@@ -68,15 +70,15 @@ const MenuItem kMenu[] = {
 };
 
 std::vector<Row> DemoRows(std::string_view file, int32_t today) {
-  if (file == "group.d")
+  if (file == file::kGroup)
     return {{1, "Горячие напитки", "БАР"}, {2, "Холодные напитки", "БАР"}, {3, "Супы", "КУХНЯ"},
             {4, "Горячие блюда", "КУХНЯ"}, {5, "Десерты", "КУХНЯ"},        {6, "Прочее", "ПРОЧЕЕ"}};
-  if (file == "menu.d") {
+  if (file == file::kMenu) {
     std::vector<Row> rows;
     for (const MenuItem& m : kMenu) rows.push_back({m.id, m.name, m.price, m.type, m.group, m.onMenu});
     return rows;
   }
-  if (file == "cat.d")
+  if (file == file::kCat)
     return {{1, "Чай чёрный листовой", "г", "пачка", 100.0, 150.0, 500.0},
             {2, "Чай зелёный листовой", "г", "пачка", 100.0, 180.0, 300.0},
             {3, "Кофе в зёрнах", "г", "кг", 1000.0, 1200.0, 2000.0},
@@ -85,7 +87,7 @@ std::vector<Row> DemoRows(std::string_view file, int32_t today) {
             {6, "Говядина", "г", "кг", 1000.0, 600.0, 4000.0},
             {7, "Мука", "г", "кг", 1000.0, 50.0, 10000.0},
             {8, "Мёд", "г", "банка", 500.0, 350.0, 1500.0}};
-  if (file == "calc.d")
+  if (file == file::kCalc)
     return {{1, 1, "Чай чёрный листовой", "г", 5.0},
             {2, 2, "Чай зелёный листовой", "г", 5.0},
             {3, 3, "Кофе в зёрнах", "г", 9.0},
@@ -95,8 +97,8 @@ std::vector<Row> DemoRows(std::string_view file, int32_t today) {
             {7, 6, "Говядина", "г", 80.0},
             {11, 7, "Мука", "г", 60.0},
             {11, 8, "Мёд", "г", 30.0}};
-  if (file == "garc.d") return {{"Анна", "111"}, {"Борис", "222"}, {"Вера", "333"}};
-  if (file == "post.d") {
+  if (file == file::kGarc) return {{"Анна", "111"}, {"Борис", "222"}, {"Вера", "333"}};
+  if (file == file::kPost) {
     // What brought each ingredient's stock: kolf of its line is its ost.
     struct Supply {
       int catid;
@@ -126,7 +128,7 @@ std::vector<Row> DemoRows(std::string_view file, int32_t today) {
     }
     return rows;
   }
-  if (file == "oper.d") {
+  if (file == file::kOper) {
     // Three closed shifts, on the three days before today.
     static const int kTables[] = {1, 2, 3, 4, 11, 12, 13, 21, 22, 31};
     static const char* const kWaiters[] = {"Анна", "Борис", "Вера"};

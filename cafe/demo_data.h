@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "table/DunorCursor.h"
+#include "DunorTbl.h"
 
 namespace schema {
 

@@ -1,5 +1,6 @@
 #include "record_store.h"
 
+#include "dataset_scopes.h"
 #include "save_table.h"
 #include "undo_log.h"
 
@@ -29,21 +30,15 @@ void SetField(TField& f, const TVariant& v) {
 
 std::function<void()> WriteRecord(TDataSet& table, bool isNew, const FieldValues& values) {
   std::vector<std::pair<TField*, TFieldValue>> old;
-  if (isNew) {
-    table.Append();
-  } else {
+  if (!isNew)
     for (const auto& [name, value] : values) {
       TField* f = table.FieldByName(name);
       old.emplace_back(f, f->Value());
     }
-    table.Edit();
-  }
-  try {
+  {
+    RecordEdit edit = isNew ? RecordEdit::Append(table) : RecordEdit::Edit(table);
     for (const auto& [name, value] : values) SetField(*table.FieldByName(name), value);
-    table.Post();
-  } catch (...) {
-    table.Cancel();
-    throw;
+    edit.Post();
   }
   const TBookmark record = table.GetBookmark();
   return [&table, isNew, record, old = std::move(old)] {
@@ -52,14 +47,20 @@ std::function<void()> WriteRecord(TDataSet& table, bool isNew, const FieldValues
       table.Delete();
       return;
     }
-    table.Edit();
-    try {
-      for (const auto& [field, value] : old) field->SetValue(value);
-      table.Post();
-    } catch (...) {
-      table.Cancel();
-      throw;
-    }
+    RecordEdit edit = RecordEdit::Edit(table);
+    for (const auto& [field, value] : old) field->SetValue(value);
+    edit.Post();
+  };
+}
+
+std::function<void()> DeleteCurrentRecord(TDataSet& table) {
+  std::vector<TFieldValue> values;
+  for (const auto& f : table.Fields()) values.push_back(f->Value());
+  table.Delete();  // an empty view raises here, before anything changed
+  return [&table, values = std::move(values)] {
+    RecordEdit copy = RecordEdit::Append(table);
+    for (size_t i = 0; i < values.size(); ++i) table.Fields()[i]->SetValue(values[i]);
+    copy.Post();
   };
 }
 
@@ -72,29 +73,14 @@ void StoreRecord(TDunorDataset& table, bool isNew, const FieldValues& values, co
 }
 
 void DeleteRecord(TDunorDataset& table, const std::string& file, const std::string& consequence) {
-  std::vector<TFieldValue> values;
-  for (const auto& f : table.Fields()) values.push_back(f->Value());
-  table.Delete();  // an empty view raises here, before anything changed
   UndoLog undo;
-  undo.Add([&] {
-    table.Append();
-    try {
-      for (size_t i = 0; i < values.size(); ++i) table.Fields()[i]->SetValue(values[i]);
-      table.Post();
-    } catch (...) {
-      table.Cancel();
-      throw;
-    }
-  });
+  undo.Add(DeleteCurrentRecord(table));
   SaveTable(table, file, consequence);
   undo.Commit();
 }
 
 int32_t NextId(TDunorDataset& table, const std::string& field) {
-  const bool filtered = table.Filtered();
-  if (filtered) table.SetFiltered(false);
+  FilterSuspended all(table);
   table.Last();
-  const int32_t next = table.IsEmpty() ? 1 : table.FieldByName(field)->AsInteger() + 1;
-  if (filtered) table.SetFiltered(true);
-  return next;
+  return table.IsEmpty() ? 1 : table.FieldByName(field)->AsInteger() + 1;
 }

@@ -22,6 +22,11 @@ using FieldValues = std::vector<std::pair<std::string, TVariant>>;
 // record deleted, or the edited one given its old values again.
 std::function<void()> WriteRecord(TDataSet& table, bool isNew, const FieldValues& values);
 
+// Deletes the current record of `table` and returns how to take that back:
+// a copy of it appended at the end, with the same values. On an empty view
+// the framework's own error is raised and nothing changes.
+std::function<void()> DeleteCurrentRecord(TDataSet& table);
+
 // WriteRecord, then SaveTable (save_table.h). When the save fails the change
 // is taken back and ESaveFailed is thrown.
 void StoreRecord(TDunorDataset& table, bool isNew, const FieldValues& values, const std::string& file,
@@ -35,5 +40,5 @@ void DeleteRecord(TDunorDataset& table, const std::string& file, const std::stri
 
 // The identifier for a new record: the `field` of the table's last record
 // plus 1, or 1 for an empty table. A record filter of the table is switched
-// off for the look and on again (which moves the view to its first record).
+// off for the look and on again (FilterSuspended), also when the look fails.
 int32_t NextId(TDunorDataset& table, const std::string& field);

@@ -24,7 +24,7 @@ std::string FileReplacedMessage(const std::string& file, const std::string& cons
 void SaveTable(TDunorDataset& table, const std::string& file, const std::string& consequence) {
   try {
     table.SaveToFile(file);
-  } catch (const EFileReplaced&) {
+  } catch (const dunor::EFileReplaced&) {
     throw ESaveFailed(file, FileReplacedMessage(file, consequence));
   } catch (const EDatabaseError& e) {
     throw ESaveFailed(file, SaveFailedMessage(table.Name, file, e.what(), consequence));

@@ -1,66 +1,67 @@
 #include "schema.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "DunorTbl.h"
 #include "demo_data.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
-#include "table/DunorCursor.h"
 
 namespace schema {
 
 namespace fs = std::filesystem;
 
 const std::vector<TableSpec>& Tables() {
+  using namespace field;
   // Texts are String fields: the lengths are ours to choose, generous
   // enough for Russian names.
   static const std::vector<FieldSpec> kOrderLine = {
-      {"date", dtDate, 0},   {"time", dtString, 8},   {"stol", dtInteger, 0}, {"garc", dtString, 40},
-      {"bid", dtInteger, 0}, {"bname", dtString, 60}, {"kol", dtInteger, 0},  {"price", dtDouble, 0},
-      {"summ", dtDouble, 0}, {"type", dtString, 10},
+      {kDate, dtDate, 0},     {kTime, dtString, 8}, {kStol, dtInteger, 0}, {kGarc, dtString, 40}, {kBid, dtInteger, 0},
+      {kBname, dtString, 60}, {kKol, dtInteger, 0}, {kPrice, dtDouble, 0}, {kSumm, dtDouble, 0},  {kType, dtString, 10},
   };
   static const std::vector<TableSpec> kTables = {
-      {"menu.d",
-       {{"menuid", dtInteger, 0},
-        {"name", dtString, 60},
-        {"price", dtDouble, 0},
-        {"type", dtString, 10},
-        {"grp", dtInteger, 0},
-        {"inMenu", dtInteger, 0}}},
-      {"group.d", {{"grp", dtInteger, 0}, {"name", dtString, 60}, {"type", dtString, 10}}},
-      {"calc.d",
-       {{"menuid", dtInteger, 0},
-        {"catid", dtInteger, 0},
-        {"name", dtString, 60},
-        {"ed", dtString, 20},
-        {"kol", dtDouble, 0}}},
-      {"cat.d",
-       {{"catid", dtInteger, 0},
-        {"name", dtString, 60},
-        {"bazed", dtString, 20},
-        {"ed", dtString, 20},
-        {"kol", dtDouble, 0},
-        {"price", dtDouble, 0},
-        {"ost", dtDouble, 0}}},
-      {"post.d",
-       {{"num", dtInteger, 0},
-        {"date", dtDate, 0},
-        {"catid", dtInteger, 0},
-        {"name", dtString, 60},
-        {"kol", dtDouble, 0},
-        {"ed", dtString, 20},
-        {"kolf", dtDouble, 0},
-        {"koled", dtDouble, 0},
-        {"bazed", dtString, 20},
-        {"price", dtDouble, 0},
-        {"summ", dtDouble, 0}}},
-      {"garc.d", {{"name", dtString, 40}, {"code", dtString, 20}}},
-      {"zal.d", kOrderLine},
-      {"smena.d", kOrderLine},
-      {"oper.d", kOrderLine},
+      {file::kMenu,
+       {{kMenuId, dtInteger, 0},
+        {kName, dtString, 60},
+        {kPrice, dtDouble, 0},
+        {kType, dtString, 10},
+        {kGrp, dtInteger, 0},
+        {kInMenu, dtInteger, 0}}},
+      {file::kGroup, {{kGrp, dtInteger, 0}, {kName, dtString, 60}, {kType, dtString, 10}}},
+      {file::kCalc,
+       {{kMenuId, dtInteger, 0},
+        {kCatId, dtInteger, 0},
+        {kName, dtString, 60},
+        {kEd, dtString, 20},
+        {kKol, dtDouble, 0}}},
+      {file::kCat,
+       {{kCatId, dtInteger, 0},
+        {kName, dtString, 60},
+        {kBazed, dtString, 20},
+        {kEd, dtString, 20},
+        {kKol, dtDouble, 0},
+        {kPrice, dtDouble, 0},
+        {kOst, dtDouble, 0}}},
+      {file::kPost,
+       {{kNum, dtInteger, 0},
+        {kDate, dtDate, 0},
+        {kCatId, dtInteger, 0},
+        {kName, dtString, 60},
+        {kKol, dtDouble, 0},
+        {kEd, dtString, 20},
+        {kKolf, dtDouble, 0},
+        {kKoled, dtDouble, 0},
+        {kBazed, dtString, 20},
+        {kPrice, dtDouble, 0},
+        {kSumm, dtDouble, 0}}},
+      {file::kGarc, {{kName, dtString, 40}, {kCode, dtString, 20}}},
+      {file::kZal, kOrderLine},
+      {file::kSmena, kOrderLine},
+      {file::kOper, kOrderLine},
   };
   return kTables;
 }
@@ -72,12 +73,41 @@ const TableSpec* FindTable(std::string_view file) {
 }
 
 const std::vector<std::string>& Categories() {
-  static const std::vector<std::string> kCategories = {"БАР", "КУХНЯ", "ПРОЧЕЕ"};
+  static const std::vector<std::string> kCategories = {kBar, kKitchen, kOther};
   return kCategories;
 }
 
+const std::vector<std::string>& OrderLineFields() {
+  static const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names;
+    for (const FieldSpec& f : FindTable(file::kZal)->fields) names.emplace_back(f.name);
+    return names;
+  }();
+  return kNames;
+}
+
+const std::vector<HallTable>& Hall() {
+  static const std::vector<HallTable> kHall = {
+      {1, "Кабинка 1", 8, 127, 105, 73, "Label1"}, {2, "Кабинка 2", 8, 207, 105, 73, "Label2"},
+      {3, "Кабинка 3", 8, 287, 105, 73, "Label3"}, {4, "VIP (4)", 8, 439, 105, 73, "Label4"},
+      {31, "31", 136, 415, 81, 49, "Label7"},      {21, "21", 240, 415, 81, 49, "Label10"},
+      {11, "11", 352, 463, 81, 49, "Label17"},     {12, "12", 352, 407, 81, 49, "Label16"},
+      {13, "13", 352, 351, 81, 49, "Label15"},     {14, "14", 352, 295, 81, 49, "Label14"},
+      {15, "15", 352, 239, 81, 49, "Label13"},     {16, "16", 352, 183, 81, 49, "Label12"},
+      {17, "17", 352, 127, 81, 49, "Label11"},     {32, "32", 136, 359, 81, 49, "Label6"},
+      {22, "22", 240, 359, 81, 49, "Label9"},      {33, "33", 136, 303, 81, 49, "Label5"},
+      {23, "23", 240, 303, 81, 49, "Label8"},
+  };
+  return kHall;
+}
+
 const std::vector<int>& TableNumbers() {
-  static const std::vector<int> kNumbers = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 31, 32, 33};
+  static const std::vector<int> kNumbers = [] {
+    std::vector<int> numbers;
+    for (const HallTable& t : Hall()) numbers.push_back(t.number);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+  }();
   return kNumbers;
 }
 

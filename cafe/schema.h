@@ -12,6 +12,54 @@
 
 namespace schema {
 
+// The nine files, by the bare names both programs open them with.
+namespace file {
+inline constexpr const char* kMenu = "menu.d";
+inline constexpr const char* kGroup = "group.d";
+inline constexpr const char* kCalc = "calc.d";
+inline constexpr const char* kCat = "cat.d";
+inline constexpr const char* kPost = "post.d";
+inline constexpr const char* kGarc = "garc.d";
+inline constexpr const char* kZal = "zal.d";
+inline constexpr const char* kSmena = "smena.d";
+inline constexpr const char* kOper = "oper.d";
+}  // namespace file
+
+// Field names. Files share a name where the field means the same kind of
+// thing ("name", "price", "kol"); a table's fields are listed in Tables().
+namespace field {
+// An order line (zal.d, smena.d, oper.d), in file order.
+inline constexpr const char* kDate = "date";
+inline constexpr const char* kTime = "time";
+inline constexpr const char* kStol = "stol";
+inline constexpr const char* kGarc = "garc";
+inline constexpr const char* kBid = "bid";
+inline constexpr const char* kBname = "bname";
+inline constexpr const char* kKol = "kol";
+inline constexpr const char* kPrice = "price";
+inline constexpr const char* kSumm = "summ";
+inline constexpr const char* kType = "type";
+// Menu items, groups, recipe lines, ingredients, supplies, waiters.
+inline constexpr const char* kMenuId = "menuid";
+inline constexpr const char* kName = "name";
+inline constexpr const char* kGrp = "grp";
+inline constexpr const char* kInMenu = "inMenu";
+inline constexpr const char* kCatId = "catid";
+inline constexpr const char* kEd = "ed";
+inline constexpr const char* kBazed = "bazed";
+inline constexpr const char* kOst = "ost";
+inline constexpr const char* kNum = "num";
+inline constexpr const char* kKolf = "kolf";
+inline constexpr const char* kKoled = "koled";
+inline constexpr const char* kCode = "code";
+}  // namespace field
+
+// The three categories of menu items (UTF-8); sums by category compare them
+// exactly.
+inline constexpr const char* kBar = "БАР";
+inline constexpr const char* kKitchen = "КУХНЯ";
+inline constexpr const char* kOther = "ПРОЧЕЕ";
+
 struct FieldSpec {
   const char* name;
   uint8_t type;   // engine type code (table/DunorCursor.h)
@@ -28,9 +76,24 @@ const std::vector<TableSpec>& Tables();
 // Null for a name that is not one of the nine.
 const TableSpec* FindTable(std::string_view file);
 
-// "БАР", "КУХНЯ", "ПРОЧЕЕ" (UTF-8), in the order a group's list offers them.
+// kBar, kKitchen, kOther, in the order a group's list offers them.
 const std::vector<std::string>& Categories();
-// 1, 2, 3, 4, 11..17, 21..23, 31..33.
+
+// The ten fields of an order line, in file order.
+const std::vector<std::string>& OrderLineFields();
+
+// One table of the hall as the station's map draws it: its number, the
+// caption of its panel, where the panel stands (pixels in the hall window)
+// and the name of the label that shows its waiter.
+struct HallTable {
+  int number;
+  const char* caption;
+  int left, top, width, height;
+  const char* label;
+};
+// The 17 tables of the hall, in the panels' tab order.
+const std::vector<HallTable>& Hall();
+// Their numbers, ascending: 1, 2, 3, 4, 11..17, 21..23, 31..33.
 const std::vector<int>& TableNumbers();
 
 // The report templates a folder needs.

@@ -5,9 +5,9 @@
 //
 //   std::vector<TBookmark> added;
 //   UndoLog undo;
-//   undo.Add([&] { RemoveRecords(smena, added); });
+//   undo.Add([&] { waiter::DeleteRecords(smena, added); });
 //   ... append lines, remembering each in `added` ...
-//   SaveTable(smena, "smena.d");   // throws: the lines go again
+//   SaveTable(smena, "smena.d", "Строки не перенесены.");   // throws: the lines go again
 //   undo.Commit();
 //
 // Declare the log after everything its steps refer to: it takes them back as

@@ -31,19 +31,29 @@ add_custom_command(OUTPUT ${demo_dir}/menu.d
   COMMENT "Making the demo cafe"
   VERBATIM)
 
-# Debian keeps manual pages compressed.
+# Debian keeps manual pages and the changelog compressed.
 find_program(GZIP gzip REQUIRED)
 set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
-add_custom_command(OUTPUT ${man_dir}/dunor.1.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/dunor.1 ${man_dir}/dunor.1
-  COMMAND ${GZIP} -9nf ${man_dir}/dunor.1
-  DEPENDS ${packaging}/dunor.1
+set(compressed)
+foreach(page dunor garc garcadmin)
+  add_custom_command(OUTPUT ${man_dir}/${page}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/${page}.1 ${man_dir}/${page}.1
+    COMMAND ${GZIP} -9nf ${man_dir}/${page}.1
+    DEPENDS ${packaging}/${page}.1
+    VERBATIM)
+  list(APPEND compressed ${man_dir}/${page}.1.gz)
+endforeach()
+add_custom_command(OUTPUT ${man_dir}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/changelog ${man_dir}/changelog
+  COMMAND ${GZIP} -9nf ${man_dir}/changelog
+  DEPENDS ${packaging}/changelog
   VERBATIM)
-add_custom_target(garc_package_data ALL DEPENDS ${demo_dir}/menu.d ${man_dir}/dunor.1.gz)
+add_custom_target(garc_package_data ALL DEPENDS ${demo_dir}/menu.d ${compressed} ${man_dir}/changelog.gz)
 
 install(DIRECTORY ${demo_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/garc/demo)
-install(FILES ${man_dir}/dunor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/copyright ${man_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME garc)

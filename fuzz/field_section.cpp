@@ -30,12 +30,12 @@ int FuzzFieldSection(const uint8_t* data, size_t size) {
   bool writable = true;
   for (int k = 0; k < t.FieldCount(); ++k) {
     const TDunorField& f = *t.Fields(k);
-    if (table_image::CheckDescriptor(f) != table_image::DescriptorFault::kNone) {
+    if (dunor::table_image::CheckDescriptor(f) != dunor::table_image::DescriptorFault::kNone) {
       writable = false;
       continue;
     }
     TDunorField back;
-    FUZZ_CHECK(table_image::ParseDescriptor(table_image::DescriptorText(f), back),
+    FUZZ_CHECK(dunor::table_image::ParseDescriptor(dunor::table_image::DescriptorText(f), back),
                "a descriptor the writer accepts does not parse");
     FUZZ_CHECK(SameField(f, back), "a descriptor reads back different from the writer's text");
   }

@@ -29,9 +29,9 @@ constexpr size_t kPlainHeader = 17;
 // protection block, the rest enciphered. Empty when `plain` is not plain.
 std::vector<uint8_t> Protect(const std::vector<uint8_t>& plain) {
   if (plain.size() < 5 || plain[4] != 'S') return {};
-  uint8_t block[kGuidBlockSize];
+  uint8_t block[dunor::kGuidBlockSize];
   std::memcpy(block, kGuid.data(), 38);
-  const uint16_t crc = Crc16Modbus(block, 38);
+  const uint16_t crc = dunor::Crc16Modbus(block, 38);
   block[38] = static_cast<uint8_t>(crc & 0xFF);
   block[39] = static_cast<uint8_t>(crc >> 8);
   TSapphire cipher;
@@ -40,12 +40,12 @@ std::vector<uint8_t> Protect(const std::vector<uint8_t>& plain) {
 
   std::vector<uint8_t> out(plain.begin(), plain.begin() + 4);
   out.push_back('P');
-  out.insert(out.end(), block, block + kGuidBlockSize);
+  out.insert(out.end(), block, block + dunor::kGuidBlockSize);
   out.insert(out.end(), plain.begin() + 5, plain.end());
   if (plain.size() >= kPlainHeader) {
-    const int32_t length = Load<int32_t>(plain.data() + 13);
+    const int32_t length = dunor::Load<int32_t>(plain.data() + 13);
     if (length >= 0 && kPlainHeader + static_cast<size_t>(length) <= plain.size()) {
-      const size_t from = kPlainHeader + kGuidBlockSize + static_cast<size_t>(length);
+      const size_t from = kPlainHeader + dunor::kGuidBlockSize + static_cast<size_t>(length);
       cipher.SetKey(kGuid);
       cipher.EncryptBuffer(out.data() + from, out.size() - from);
     }
@@ -83,15 +83,15 @@ bool SameTable(const TDunorCursor& a, const TDunorCursor& b) {
       bool same = true;
       switch (f.FieldType) {
         case dtSmallInt:
-        case dtBoolean: same = Load<int16_t>(x) == Load<int16_t>(y); break;
+        case dtBoolean: same = dunor::Load<int16_t>(x) == dunor::Load<int16_t>(y); break;
         case dtInteger:
         case dtDate:
         case dtTime:
-        case dtAutoInc: same = Load<int32_t>(x) == Load<int32_t>(y); break;
-        case dtInt64: same = Load<int64_t>(x) == Load<int64_t>(y); break;
+        case dtAutoInc: same = dunor::Load<int32_t>(x) == dunor::Load<int32_t>(y); break;
+        case dtInt64: same = dunor::Load<int64_t>(x) == dunor::Load<int64_t>(y); break;
         case dtDouble:
         case dtCurrency:
-        case dtDateTime: same = SameDouble(Load<double>(x), Load<double>(y)); break;
+        case dtDateTime: same = SameDouble(dunor::Load<double>(x), dunor::Load<double>(y)); break;
         case dtSmallStr:
         case dtString: same = a.GetString(a.Records(i)->Values, f) == b.GetString(b.Records(i)->Values, g); break;
         case dtBLOB:
@@ -131,14 +131,14 @@ void CheckWriterAgrees(TDunorCursor& read) {
 
 void CheckScanAgrees(const std::vector<uint8_t>& bytes) {
   const std::string_view image(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  ImageScan scan;
-  if (!ScanWriterForm(image, 0, scan)) return;
+  dunor::ImageScan scan;
+  if (!dunor::ScanWriterForm(image, 0, scan)) return;
   TDunorCursor t;
   const Outcome o = Read(t, bytes, false, {});
   FUZZ_CHECK(o.ok, "the scan calls writer form an image the reader refuses");
   FUZZ_CHECK(t.RecordCount() == scan.RecordCount, "the scan counts other records than the reader reads");
-  ImageScan all;
-  FUZZ_CHECK(ScanWriterForm(image, scan.RecordCount, all), "the scan cannot keep every record it counted");
+  dunor::ImageScan all;
+  FUZZ_CHECK(dunor::ScanWriterForm(image, scan.RecordCount, all), "the scan cannot keep every record it counted");
   const int64_t end = scan.RecordCount > 0 ? all.KeepEnd : all.RecordsStart;
   bool ok = false;
   const std::vector<uint8_t> written = Write(t, ok);

@@ -4,7 +4,8 @@
 # checks its tables, and the installed garc starts there under Xvfb until its
 # hall map shows. Then the package goes again, with whatever apt brought in
 # for it, so the machine is left as it was found; a machine where garc is
-# already installed is left alone.
+# already installed is left alone. First of all, Debian's own checker must
+# find nothing to say of the package: no error, no warning.
 #
 #   packaging/install_test.sh build/garc_0.1.0_amd64.deb
 set -euo pipefail
@@ -22,6 +23,9 @@ fail() {
   echo "FAIL install test: $*" >&2
   exit 1
 }
+
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2> >(grep -v 'running with root privileges' >&2) ||
+  fail "lintian finds fault with the package"
 
 if dpkg-query -W -f='${db:Status-Status}' garc 2>/dev/null | grep -qx installed; then
   echo "install test skipped: garc is already installed here, and a test does not replace a cafe's programs"

@@ -22,10 +22,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "DunorFileFault.h"
 #include "DunorTbl.h"
 #include "other_process.h"
 #include "schema.h"
-#include "table/atomic_file.h"
 
 class CafeFolder {
  public:
@@ -80,11 +80,11 @@ inline std::string FileBytes(const std::string& file) {
 // the scope. The file itself stays as it is.
 class UnwritableFile {
  public:
-  explicit UnwritableFile(const std::string& file) : fault_(file, FileStep::kWrite, ENOSPC) {}
+  explicit UnwritableFile(const std::string& file) : fault_(file, dunor::FileStep::kWrite, ENOSPC) {}
   void Restore() { fault_.Remove(); }
 
  private:
-  ScopedFileFault fault_;
+  dunor::ScopedFileFault fault_;
 };
 
 // Makes the saves of several files fail as a full disk would, each file
@@ -93,16 +93,16 @@ class UnwritableFile {
 class DiskFillsUp {
  public:
   explicit DiskFillsUp(std::map<std::string, int> savesLeft) {
-    SetFileFaultHook([left = std::move(savesLeft), started = std::map<std::string, int>()](
-                         FileStep step, const std::string& name) mutable {
+    dunor::SetFileFaultHook([left = std::move(savesLeft), started = std::map<std::string, int>()](
+                                dunor::FileStep step, const std::string& name) mutable {
       const std::string file = std::filesystem::path(name).filename().string();
       const auto it = left.find(file);
       if (it == left.end()) return 0;
-      if (step == FileStep::kCreate) ++started[file];
-      return step == FileStep::kWrite && started[file] > it->second ? ENOSPC : 0;
+      if (step == dunor::FileStep::kCreate) ++started[file];
+      return step == dunor::FileStep::kWrite && started[file] > it->second ? ENOSPC : 0;
     });
   }
-  ~DiskFillsUp() { SetFileFaultHook(nullptr); }
+  ~DiskFillsUp() { dunor::SetFileFaultHook(nullptr); }
   DiskFillsUp(const DiskFillsUp&) = delete;
   DiskFillsUp& operator=(const DiskFillsUp&) = delete;
 };

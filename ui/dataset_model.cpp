@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "db/DataSet.h"
+#include "DunorTbl.h"
 
 // The data link is the only listener on the engine side; it turns every
 // notice into a call on the model.

@@ -27,7 +27,7 @@
 #include <QColor>
 #include <QString>
 
-#include "db/DataSource.h"
+#include "DunorTbl.h"
 
 // One column of a grid: the field it shows (letter case ignored), its title
 // (empty: the field's DisplayName) and its width in pixels (0: a width from

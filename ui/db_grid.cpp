@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "db/DataSet.h"
+#include "DunorTbl.h"
 #include "handler.h"
 
 namespace {
@@ -126,8 +126,11 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   // The view takes a double click whose first press it did not see (the
   // rows were reset in between) as a press; the user still double-clicked.
   QTableView::mouseDoubleClickEvent(event);
-  if (OnDblClick && event->button() == Qt::LeftButton && index.isValid() && currentIndex().row() == index.row())
-    RunHandler([&] { OnDblClick(); });
+  if (!OnDblClick || event->button() != Qt::LeftButton) return;
+  // An empty list has no row to hit: a double click anywhere in it counts,
+  // so that a window can open its editor for the first record.
+  const bool onRow = index.isValid() && currentIndex().row() == index.row();
+  if (onRow || model_->rowCount() == 0) RunHandler([&] { OnDblClick(); });
 }
 
 void TDBGrid::changeEvent(QEvent* event) {

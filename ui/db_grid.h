@@ -55,7 +55,8 @@ class TDBGrid : public QTableView {
 
   // A click on a cell, after the dataset moved to its row; the column's field.
   std::function<void(TField* field)> OnCellClick;
-  // A double click on a cell, after the dataset moved to its row.
+  // A double click on a cell, after the dataset moved to its row; in an
+  // empty grid, a double click anywhere.
   std::function<void()> OnDblClick;
   // Every key pressed in the grid, before the grid moves by it; `text` is
   // what the key types ("\r" for Enter).

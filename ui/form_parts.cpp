@@ -97,6 +97,8 @@ ListPane AddListPane(QWidget* box, const ListNames& names, const QString& access
 
 std::pair<QPushButton*, QPushButton*> StoreAndClose(QDialog* window, QRect store, QRect close) {
   QPushButton* b1 = PushButton(window, "BitBtn1", QStringLiteral("Внести"), store);
+  // Enter in any field of an editor stores, as its button says.
+  b1->setDefault(true);
   QPushButton* b2 = PushButton(window, "BitBtn2", QStringLiteral("Закрыть"), close);
   QObject::connect(b2, &QPushButton::clicked, window, &QDialog::reject);
   return {b1, b2};

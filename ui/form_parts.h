@@ -57,7 +57,8 @@ struct ListNames {
 ListPane AddListPane(QWidget* box, const ListNames& names, const QString& accessibleName,
                      std::vector<GridColumn> columns, TDataSource* source);
 
-// An edit window's "Внести" and "Закрыть" (BitBtn1, BitBtn2); "Закрыть"
+// An edit window's "Внести" and "Закрыть" (BitBtn1, BitBtn2): "Внести" is
+// the default button, pressed by Enter in any field; "Закрыть" (and Esc)
 // closes the window without storing.
 std::pair<QPushButton*, QPushButton*> StoreAndClose(QDialog* window, QRect store, QRect close);
 

@@ -5,8 +5,9 @@
 
 #include <QString>
 
-#include "db/DataSet.h"
+#include "DunorTbl.h"
 #include "dialog_service.h"
+#include "refusal.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ HandlerCleanupId g_nextId = 1;
 void ShowError(const std::exception& error) {
   // A silent abort ends the handler and shows nothing.
   if (dynamic_cast<const EAbort*>(&error)) return;
+  // A refusal is the program's own word, not a fault: a plain message.
+  if (dynamic_cast<const Refusal*>(&error)) {
+    Dialogs().Message(QString::fromUtf8(error.what()));
+    return;
+  }
   Dialogs().Error(ProgramTitle(), QString::fromUtf8(error.what()));
 }
 

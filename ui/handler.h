@@ -1,6 +1,7 @@
 // The programs' top-level error handling. A handler that throws is aborted;
-// its error is shown in the error box (ProgramTitle() as the
-// title, the exception's UTF-8 text as it is), and then every registered
+// a Refusal (refusal.h) is shown as the program's plain message, any other
+// error in the error box (ProgramTitle() as the title, the exception's UTF-8
+// text as it is); a silent abort (EAbort) shows nothing. Then every registered
 // cleanup runs, such as cancelling a record a window left in edit or insert
 // state. GarcApplication applies this to every event, so an exception that
 // escapes any slot lands here instead of ending the program.
@@ -13,8 +14,8 @@
 #include <functional>
 #include <utility>
 
-// Shows `error` in the error box of Dialogs() (a silent abort shows nothing),
-// then runs the cleanups in the order they were added; one removed by an
+// Shows `error` through Dialogs() (a refusal as a message, a fault in the
+// error box, a silent abort not at all), then runs the cleanups in the order they were added; one removed by an
 // earlier one (its window closed) does not run. A cleanup that throws is
 // reported the same way and the others still run.
 void ReportHandlerError(const std::exception& error);

@@ -1,6 +1,6 @@
 #include "session_prompt.h"
 
-#include "component/DunorSession.h"
+#include "DunorTbl.h"
 #include "dialog_service.h"
 
 void InstallPasswordPrompt() {

@@ -1,40 +1,33 @@
 #include "order_lines.h"
 
 #include <cmath>
-#include <stdexcept>
 
+#include "dataset_scopes.h"
 #include "record_store.h"
+#include "refusal.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
 #include "save_table.h"
+#include "schema.h"
 #include "station_messages.h"
 #include "undo_log.h"
 
 namespace waiter {
 
-const std::vector<std::string>& LineFieldNames() {
-  static const std::vector<std::string> kNames = {"date",  "time", "stol",  "garc", "bid",
-                                                  "bname", "kol",  "price", "summ", "type"};
-  return kNames;
-}
+namespace f = schema::field;
 
 LineValues ReadLine(const TDataSet& lines) {
   LineValues values;
-  values.reserve(LineFieldNames().size());
-  for (const std::string& name : LineFieldNames()) values.push_back(lines.FieldByName(name)->Value());
+  values.reserve(schema::OrderLineFields().size());
+  for (const std::string& name : schema::OrderLineFields()) values.push_back(lines.FieldByName(name)->Value());
   return values;
 }
 
 void AppendLine(TDataSet& lines, const LineValues& values) {
-  lines.Append();
-  try {
-    for (size_t i = 0; i < values.size(); ++i) lines.FieldByName(LineFieldNames()[i])->SetValue(values[i]);
-    lines.Post();
-  } catch (...) {
-    lines.Cancel();
-    throw;
-  }
+  RecordEdit line = RecordEdit::Append(lines);
+  for (size_t i = 0; i < values.size(); ++i) lines.FieldByName(schema::OrderLineFields()[i])->SetValue(values[i]);
+  line.Post();
 }
 
 std::vector<LineValues> ReadLines(TDataSet& lines) {
@@ -64,30 +57,30 @@ Moment Now() { return MomentAt(rtl::Now()); }
 
 std::optional<std::string> FindWaiter(TDataSet& garc, const std::string& code) {
   if (code.empty()) return std::nullopt;
-  TField* codeField = garc.FieldByName("code");
-  TField* nameField = garc.FieldByName("name");
+  TField* codeField = garc.FieldByName(f::kCode);
+  TField* nameField = garc.FieldByName(f::kName);
   for (garc.First(); !garc.Eof(); garc.Next())
     if (codeField->AsString() == code) return nameField->AsString();
   return std::nullopt;
 }
 
 bool LineBelongs(int stol, const std::string& type, int stolNo, bool kitchenOnly) {
-  return stol == stolNo && (!kitchenOnly || type == kKitchen);
+  return stol == stolNo && (!kitchenOnly || type == schema::kKitchen);
 }
 
 void CategorySums::Add(const std::string& type, double summ) {
-  if (type == kBar)
+  if (type == schema::kBar)
     bar += summ;
-  else if (type == kKitchen)
+  else if (type == schema::kKitchen)
     kitchen += summ;
-  else if (type == kOther)
+  else if (type == schema::kOther)
     other += summ;
 }
 
 CategorySums SumLines(TDataSet& lines) {
   CategorySums sums;
-  TField* type = lines.FieldByName("type");
-  TField* summ = lines.FieldByName("summ");
+  TField* type = lines.FieldByName(f::kType);
+  TField* summ = lines.FieldByName(f::kSumm);
   for (lines.First(); !lines.Eof(); lines.Next()) {
     const double s = summ->AsFloat();
     sums.Add(type->AsString(), s);
@@ -96,29 +89,43 @@ CategorySums SumLines(TDataSet& lines) {
   return sums;
 }
 
+double ViewSum(const TDunorDataset& lines) {
+  const TField& summ = *lines.FieldByName(f::kSumm);
+  double sum = 0;
+  for (int row = 0; row < lines.ViewCount(); ++row) sum += lines.RowValue(row, summ).Float;
+  return sum;
+}
+
+std::map<int, double> SumsByTable(const TDunorDataset& lines) {
+  const TField& stol = *lines.FieldByName(f::kStol);
+  const TField& summ = *lines.FieldByName(f::kSumm);
+  std::map<int, double> sums;
+  for (int row = 0; row < lines.ViewCount(); ++row)
+    sums[static_cast<int>(lines.RowValue(row, stol).Int)] += lines.RowValue(row, summ).Float;
+  return sums;
+}
+
 std::string NumberText(double value) { return rtl::FloatToText(value); }
 
 std::string MoneyText(double value) { return NumberText(value) + " р."; }
 
 void AddOrderLine(TDunorDataset& zal, TDataSet& menu, int stol, const std::string& garc, int kol, const Moment& now) {
-  if (!menu.Active() || menu.IsEmpty()) throw std::runtime_error(msg::NoItemChosen());
-  const double price = menu.FieldByName("price")->AsFloat();
-  zal.Append();
-  try {
-    zal.FieldByName("date")->SetAsDateTime(now.dateTime);
-    zal.FieldByName("time")->SetAsString(now.time);
-    zal.FieldByName("stol")->SetAsInteger(stol);
-    zal.FieldByName("garc")->SetAsString(garc);
-    zal.FieldByName("bid")->SetAsInteger(menu.FieldByName("menuid")->AsInteger());
-    zal.FieldByName("bname")->SetAsString(menu.FieldByName("name")->AsString());
-    zal.FieldByName("kol")->SetAsInteger(kol);
-    zal.FieldByName("price")->SetAsFloat(price);
-    zal.FieldByName("summ")->SetAsFloat(static_cast<double>(kol) * price);
-    zal.FieldByName("type")->SetAsString(menu.FieldByName("type")->AsString());
-    zal.Post();
-  } catch (...) {
-    zal.Cancel();
-    throw;
+  if (!menu.Active() || menu.IsEmpty()) throw Refusal(msg::NoItemChosen());
+  if (kol < kMinPortions || kol > kMaxPortions) throw Refusal(msg::PortionsOutOfRange(std::to_string(kol)));
+  const double price = menu.FieldByName(f::kPrice)->AsFloat();
+  {
+    RecordEdit line = RecordEdit::Append(zal);
+    zal.FieldByName(f::kDate)->SetAsDateTime(now.dateTime);
+    zal.FieldByName(f::kTime)->SetAsString(now.time);
+    zal.FieldByName(f::kStol)->SetAsInteger(stol);
+    zal.FieldByName(f::kGarc)->SetAsString(garc);
+    zal.FieldByName(f::kBid)->SetAsInteger(menu.FieldByName(f::kMenuId)->AsInteger());
+    zal.FieldByName(f::kBname)->SetAsString(menu.FieldByName(f::kName)->AsString());
+    zal.FieldByName(f::kKol)->SetAsInteger(kol);
+    zal.FieldByName(f::kPrice)->SetAsFloat(price);
+    zal.FieldByName(f::kSumm)->SetAsFloat(static_cast<double>(kol) * price);
+    zal.FieldByName(f::kType)->SetAsString(menu.FieldByName(f::kType)->AsString());
+    line.Post();
   }
   const TBookmark line = zal.GetBookmark();
   UndoLog undo;
@@ -126,11 +133,11 @@ void AddOrderLine(TDunorDataset& zal, TDataSet& menu, int stol, const std::strin
     zal.GotoBookmark(line);
     zal.Delete();
   });
-  SaveTable(zal, "zal.d", msg::LineNotAdded());
+  SaveTable(zal, schema::file::kZal, msg::LineNotAdded());
   undo.Commit();
 }
 
-void DeleteOrderLine(TDunorDataset& zal) { DeleteRecord(zal, "zal.d", msg::LineNotDeleted()); }
+void DeleteOrderLine(TDunorDataset& zal) { DeleteRecord(zal, schema::file::kZal, msg::LineNotDeleted()); }
 
 void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now) {
   const std::vector<LineValues> lines = ReadLines(zal);
@@ -145,7 +152,7 @@ void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now) {
     AppendLine(smena, line);
     moved.push_back(smena.GetBookmark());
   }
-  SaveTable(smena, "smena.d", msg::TableNotSettled());
+  SaveTable(smena, schema::file::kSmena, msg::TableNotSettled());
 
   undo.Add([&] {
     for (size_t i = 0; i < deleted; ++i) AppendLine(zal, lines[i]);
@@ -154,8 +161,8 @@ void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now) {
   zal.First();
   for (; deleted < lines.size(); ++deleted) zal.Delete();
   SaveSecondOfTwo(
-      undo, [&] { SaveTable(zal, "zal.d", msg::TableNotSettled()); },
-      [&] { SaveTable(smena, "smena.d", msg::TableNotSettled()); }, "smena.d");
+      undo, [&] { SaveTable(zal, schema::file::kZal, msg::TableNotSettled()); },
+      [&] { SaveTable(smena, schema::file::kSmena, msg::TableNotSettled()); }, schema::file::kSmena);
   undo.Commit();
 }
 

@@ -6,9 +6,12 @@
 // Every function that changes tables saves them before it returns. When a
 // save fails it puts back in memory exactly what it changed (never through
 // CancelChanges) and throws ESaveFailed (save_table.h) naming the file, the
-// reason and where the lines are now.
+// reason and where the lines are now. What the waiter asked for against the
+// station's rules is refused with a Refusal (refusal.h) before anything
+// changes.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,12 +20,7 @@
 
 namespace waiter {
 
-inline constexpr const char* kBar = "БАР";
-inline constexpr const char* kKitchen = "КУХНЯ";
-inline constexpr const char* kOther = "ПРОЧЕЕ";
-
-// The ten fields of an order line, in file order.
-const std::vector<std::string>& LineFieldNames();
+// The ten values of an order line, in the order of schema::OrderLineFields().
 using LineValues = std::vector<TFieldValue>;
 // The current record's ten values.
 LineValues ReadLine(const TDataSet& lines);
@@ -61,15 +59,25 @@ struct CategorySums {
 // left on its last line.
 CategorySums SumLines(TDataSet& lines);
 
+// The sum of `summ` over the rows of the view, read without moving it.
+double ViewSum(const TDunorDataset& lines);
+// The same by table: `summ` of every row of the view added up per `stol`;
+// tables without a line are not in it.
+std::map<int, double> SumsByTable(const TDunorDataset& lines);
+
 // The general number format with the regional decimal separator: 0, 7.5,
 // 250.5, up to 15 significant digits.
 std::string NumberText(double value);
 // NumberText and " р.".
 std::string MoneyText(double value);
 
+// The portions of one line: 1 to 999.
+inline constexpr int kMinPortions = 1;
+inline constexpr int kMaxPortions = 999;
+
 // Stores a line of `kol` portions of `menu`'s current item for table `stol`,
-// entered by `garc`, and saves "zal.d". Refuses (std::runtime_error) when the
-// menu view is empty: the search found no item.
+// entered by `garc`, and saves "zal.d". Refuses when the menu view is empty
+// (the search found no item) or `kol` is not 1 to 999.
 void AddOrderLine(TDunorDataset& zal, TDataSet& menu, int stol, const std::string& garc, int kol, const Moment& now);
 
 // Deletes `zal`'s current line and saves "zal.d". On an empty view the

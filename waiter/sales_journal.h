@@ -15,7 +15,8 @@
 //
 // The file written is byte for byte what reading the journal, appending the
 // lines through the table and saving it would give. A file in the writer's
-// own form is copied as bytes; any other file is read and saved whole.
+// own form is copied as bytes; any other file is read and saved whole. The
+// engine does the work on the file (DunorFile.h).
 //
 // The journal remembers which file it read at Open and wrote last (its
 // identity: device, inode, size, modification time). When another program
@@ -30,7 +31,7 @@
 
 #include "DunorTbl.h"
 #include "order_lines.h"
-#include "table/table_scan.h"
+#include "rtl/file_identity.h"
 
 class SalesJournal {
  public:
@@ -73,8 +74,6 @@ class SalesJournal {
   Way LastWrite() const { return lastWrite_; }
 
  private:
-  // The file open for reading when it is in the writer's form, else -1.
-  int ScanFile(ImageScan& scan) const;
   // Throws ESaveFailed when the file is not the one this journal knows.
   void CheckIdentity(const rtl::FileIdentity& now, const std::string& consequence) const;
   void Write(const std::string& consequence);

@@ -2,53 +2,57 @@
 
 #include <unordered_map>
 
+#include "dataset_scopes.h"
 #include "save_table.h"
+#include "schema.h"
 #include "station_messages.h"
 #include "undo_log.h"
 
 namespace waiter {
 
+namespace f = schema::field;
+
 void DefineDayReport(TDunorTable& rTab) {
   rTab.FieldDefs.Clear();
-  rTab.FieldDefs.Add("name", ftString, 60);
-  rTab.FieldDefs.Add("kol", ftInteger);
-  rTab.FieldDefs.Add("price", ftFloat);
-  rTab.FieldDefs.Add("summ", ftFloat);
-  rTab.FieldDefs.Add("type", ftString, 20);
-  rTab.FieldDefs.Add("menuid", ftInteger);
+  rTab.FieldDefs.Add(f::kName, ftString, 60);
+  rTab.FieldDefs.Add(f::kKol, ftInteger);
+  rTab.FieldDefs.Add(f::kPrice, ftFloat);
+  rTab.FieldDefs.Add(f::kSumm, ftFloat);
+  rTab.FieldDefs.Add(f::kType, ftString, 20);
+  rTab.FieldDefs.Add(f::kMenuId, ftInteger);
 }
 
 CategorySums FillDayReport(TDunorDataset& menu, TDataSet& smena, TDunorTable& rTab) {
   // One pass over the shift instead of one per menu item.
   std::unordered_map<int32_t, int64_t> portions;
-  TField* bid = smena.FieldByName("bid");
-  TField* kol = smena.FieldByName("kol");
+  TField* bid = smena.FieldByName(f::kBid);
+  TField* kol = smena.FieldByName(f::kKol);
   for (smena.First(); !smena.Eof(); smena.Next()) portions[bid->AsInteger()] += kol->AsInteger();
 
   rTab.SetIndexFieldNames("");
   rTab.EmptyTable();
   CategorySums sums;
   menu.SetFiltered(false);
-  TField* menuid = menu.FieldByName("menuid");
+  TField* menuid = menu.FieldByName(f::kMenuId);
   for (menu.First(); !menu.Eof(); menu.Next()) {
     auto sold = portions.find(menuid->AsInteger());
     if (sold == portions.end() || sold->second <= 0) continue;
-    const double price = menu.FieldByName("price")->AsFloat();
+    const double price = menu.FieldByName(f::kPrice)->AsFloat();
     const double summ = price * static_cast<double>(sold->second);
-    rTab.Append();
-    rTab.FieldByName("menuid")->SetAsInteger(sold->first);
-    rTab.FieldByName("name")->SetAsString(menu.FieldByName("name")->AsString());
-    rTab.FieldByName("type")->SetAsString(menu.FieldByName("type")->AsString());
-    rTab.FieldByName("kol")->SetAsInteger(sold->second);
-    rTab.FieldByName("price")->SetAsFloat(price);
-    rTab.FieldByName("summ")->SetAsFloat(summ);
-    rTab.Post();
+    RecordEdit row = RecordEdit::Append(rTab);
+    rTab.FieldByName(f::kMenuId)->SetAsInteger(sold->first);
+    rTab.FieldByName(f::kName)->SetAsString(menu.FieldByName(f::kName)->AsString());
+    rTab.FieldByName(f::kType)->SetAsString(menu.FieldByName(f::kType)->AsString());
+    rTab.FieldByName(f::kKol)->SetAsInteger(sold->second);
+    rTab.FieldByName(f::kPrice)->SetAsFloat(price);
+    rTab.FieldByName(f::kSumm)->SetAsFloat(summ);
+    row.Post();
     sums.total += summ;
   }
   rTab.SetSortOptions(vsoCaseInsensitive);
-  rTab.SetIndexFieldNames("type");
-  TField* type = rTab.FieldByName("type");
-  TField* summ = rTab.FieldByName("summ");
+  rTab.SetIndexFieldNames(f::kType);
+  TField* type = rTab.FieldByName(f::kType);
+  TField* summ = rTab.FieldByName(f::kSumm);
   for (rTab.First(); !rTab.Eof(); rTab.Next()) sums.Add(type->AsString(), summ->AsFloat());
   rTab.First();
   return sums;
@@ -77,7 +81,7 @@ void CloseShift(TDunorDataset& smena, SalesJournal& journal) {
   });
   smena.EmptyTable();
   emptied = true;
-  auto saveShift = [&] { SaveTable(smena, "smena.d", msg::ShiftNotClosed()); };
+  auto saveShift = [&] { SaveTable(smena, schema::file::kSmena, msg::ShiftNotClosed()); };
   if (journaled)
     saveShift();
   else

@@ -1,32 +1,14 @@
 #include "station.h"
 
-#include "dialog_service.h"
-#include "garc_application.h"
-#include "handler.h"
-#include "session_prompt.h"
+#include "schema.h"
+#include "station_messages.h"
 
-std::unique_ptr<TfMain> StartStation(InstanceLock& lock) {
-  std::unique_ptr<TfMain> window;
-  try {
-    window = std::make_unique<TfMain>();
-  } catch (const std::exception& e) {
-    ReportHandlerError(e);
-    return nullptr;
-  }
-  if (!lock.Acquire()) {
-    Dialogs().Message(QStringLiteral("Программа уже запущена"));
-    return nullptr;
-  }
-  return window;
+ProgramSetup StationSetup() {
+  return {QString::fromStdString(waiter::msg::StationTitle()), "Davudoru", LockOrder::AfterWindow, false};
 }
 
 int RunStation(int argc, char** argv) {
-  GarcApplication app(argc, argv);
-  SetProgramTitle(QStringLiteral("Кафе \"Лотан\""));
-  InstallPasswordPrompt();
-  InstanceLock lock("Davudoru", ".");
-  std::unique_ptr<TfMain> window = StartStation(lock);
-  if (!window) return 1;
-  window->show();
-  return app.exec();
+  return RunProgram<TfMain>(
+      argc, argv, StationSetup(),
+      {schema::file::kMenu, schema::file::kZal, schema::file::kSmena, schema::file::kOper, schema::file::kGarc});
 }

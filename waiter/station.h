@@ -4,13 +4,16 @@
 #include <memory>
 
 #include "instance_lock.h"
+#include "program.h"
 #include "uMain.h"
 
-// Makes the main window (its tables open), then takes the single-instance
-// lock "Davudoru" in the working folder. Null when the station must not run:
-// the reason ("Программа уже запущена", or the engine's error) has been shown
-// through the dialog service.
-std::unique_ptr<TfMain> StartStation(InstanceLock& lock);
+// The station's configuration of the programs' start: its title, the
+// single-instance lock "Davudoru" taken once the main window is made.
+ProgramSetup StationSetup();
+
+// Makes the main window (its tables open), then takes the lock. Null when
+// the station must not run: the reason has been shown.
+inline std::unique_ptr<TfMain> StartStation(InstanceLock& lock) { return StartProgram<TfMain>(StationSetup(), lock); }
 
 // The program: start, show, run until the main window closes.
 int RunStation(int argc, char** argv);

@@ -2,6 +2,8 @@
 
 namespace waiter::msg {
 
+std::string StationTitle() { return "Кафе \"Лотан\""; }
+
 std::string NoWaiter() { return "Не выбран официант !!!"; }
 std::string TableCaption(int stolNo, const std::string& garcName) {
   return "Стол №" + std::to_string(stolNo) + " " + garcName;
@@ -9,6 +11,10 @@ std::string TableCaption(int stolNo, const std::string& garcName) {
 
 std::string ConfirmDeleteLine() { return "Удалить строку ?"; }
 std::string NoItemChosen() { return "Не выбрано блюдо: поиск не нашёл в меню ни одного блюда. Строка не добавлена."; }
+
+std::string PortionsOutOfRange(const std::string& typed) {
+  return "«Количество»: «" + typed + "» — нужно целое число порций от 1 до 999. Строка заказа не добавлена.";
+}
 
 std::string OpenLinesLeft() { return "Еще все клиенты не расчитались! Смену закрыть невозможно !"; }
 std::string ConfirmCloseShift() { return "Закрыть смену ?"; }

@@ -5,6 +5,9 @@
 
 namespace waiter::msg {
 
+// The main window's caption and the title of the station's boxes.
+std::string StationTitle();
+
 // Sign-in found nobody for the typed code.
 std::string NoWaiter();
 // The table window's caption: "Стол №12 Анна".
@@ -13,6 +16,9 @@ std::string TableCaption(int stolNo, const std::string& garcName);
 std::string ConfirmDeleteLine();
 // "Внести" while the search shows no menu item.
 std::string NoItemChosen();
+// "Внести" with a quantity field that does not show a whole number of
+// portions in range; `typed` is what it shows.
+std::string PortionsOutOfRange(const std::string& typed);
 
 std::string OpenLinesLeft();
 std::string ConfirmCloseShift();

@@ -19,9 +19,9 @@ class TfCodeGarc : public QDialog {
   // The text of the field when Enter was pressed (UTF-8).
   const std::string& Code() const { return code_; }
 
+ private:
   QLineEdit* eCode;
 
- private:
   void eCodeKeyPress();
 
   std::string code_;

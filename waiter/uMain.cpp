@@ -8,35 +8,16 @@
 
 #include "dialog_service.h"
 #include "name_search.h"
+#include "one_press.h"
 #include "order_lines.h"
 #include "printouts.h"
+#include "schema.h"
 #include "shift.h"
 #include "station_messages.h"
 #include "uCodeGarc.h"
 #include "uStolDetal.h"
 
 namespace {
-
-struct PanelSpec {
-  const char* name;
-  const char* caption;
-  int number;
-  int left, top, width, height;
-  const char* label;
-};
-
-// In the panels' tab order.
-const PanelSpec kPanels[] = {
-    {"p1", "Кабинка 1", 1, 8, 127, 105, 73, "Label1"}, {"p2", "Кабинка 2", 2, 8, 207, 105, 73, "Label2"},
-    {"p3", "Кабинка 3", 3, 8, 287, 105, 73, "Label3"}, {"p4", "VIP (4)", 4, 8, 439, 105, 73, "Label4"},
-    {"p31", "31", 31, 136, 415, 81, 49, "Label7"},     {"p21", "21", 21, 240, 415, 81, 49, "Label10"},
-    {"p11", "11", 11, 352, 463, 81, 49, "Label17"},    {"p12", "12", 12, 352, 407, 81, 49, "Label16"},
-    {"p13", "13", 13, 352, 351, 81, 49, "Label15"},    {"p14", "14", 14, 352, 295, 81, 49, "Label14"},
-    {"p15", "15", 15, 352, 239, 81, 49, "Label13"},    {"p16", "16", 16, 352, 183, 81, 49, "Label12"},
-    {"p17", "17", 17, 352, 127, 81, 49, "Label11"},    {"p32", "32", 32, 136, 359, 81, 49, "Label6"},
-    {"p22", "22", 22, 240, 359, 81, 49, "Label9"},     {"p33", "33", 33, 136, 303, 81, 49, "Label5"},
-    {"p23", "23", 23, 240, 303, 81, 49, "Label8"},
-};
 
 // The cafe's sign, drawn once: the window has no picture file to load.
 QPixmap Logo() {
@@ -64,11 +45,11 @@ TfMain* fMain = nullptr;
 
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   // The tables open as the window is made, each by its bare file name.
-  tMenu.SetTableName("menu.d");
-  tZal.SetTableName("zal.d");
-  tSmena.SetTableName("smena.d");
-  tOper.SetTableName("oper.d");
-  tGarc.SetTableName("garc.d");
+  tMenu.SetTableName(schema::file::kMenu);
+  tZal.SetTableName(schema::file::kZal);
+  tSmena.SetTableName(schema::file::kSmena);
+  tOper.SetTableName(schema::file::kOper);
+  tGarc.SetTableName(schema::file::kGarc);
   tZal.OnFilterRecord = [this](TDataSet& d, bool& accept) { tZalFilterRecord(d, accept); };
   tMenu.OnFilterRecord = [this](TDataSet& d, bool& accept) { tMenuFilterRecord(d, accept); };
   for (TDunorTable* t : {&tMenu, &tZal, &tSmena}) t->Open();
@@ -80,16 +61,18 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   fRep.AddDataSet(fDayRep);
 
   setObjectName("fMain");
-  setWindowTitle(QStringLiteral("Кафе \"Лотан\""));
+  setWindowTitle(QString::fromStdString(waiter::msg::StationTitle()));
   setGeometry(282, 96, 448, 576);
 
   QMenu* ops = menuBar()->addMenu(QStringLiteral("Операции"));
   ops->setObjectName("N1");
   N2 = ops->addAction(QStringLiteral("Закрыть смену"));
   N2->setObjectName("N2");
-  connect(N2, &QAction::triggered, this, Guarded([this] { N2Click(); }));
+  ConnectOnePress(N2, this, [this] { N2Click(); });
 
   BuildHall();
+  // Until the first sign-in the view holds every open line of the hall.
+  for (const auto& [number, sum] : waiter::SumsByTable(tZal)) ShowTableSum(number, sum);
   printNote_ = new QLabel(this);
   printNote_->setObjectName("PrintNote");
   printNote_->setAccessibleDescription(QStringLiteral("Куда сохранена печать"));
@@ -124,17 +107,14 @@ void TfMain::BuildHall() {
   image->setGeometry(55, 8, 337, 107);
   image->setAccessibleName(QStringLiteral("Кафе «Лотан»"));
 
-  for (const PanelSpec& spec : kPanels) {
+  for (const schema::HallTable& spec : schema::Hall()) {
     const bool large = spec.width == 105;
     auto* panel = new QPushButton(QString::fromUtf8(spec.caption), hall);
-    panel->setObjectName(spec.name);
+    panel->setObjectName(QStringLiteral("p%1").arg(spec.number));
     panel->setAccessibleName(QString::fromUtf8(spec.caption));
     panel->setGeometry(spec.left, spec.top, spec.width, spec.height);
-    panel->setStyleSheet(
-        "QPushButton { background-color: navy; color: white; border: 1px solid #3050a0; font-family: Arial;"
-        " font-weight: bold; font-size: 11px; padding-bottom: 14px; }"
-        "QPushButton:pressed { background-color: #000060; }");
     panel->setProperty("tableNumber", spec.number);
+    panel->setProperty("large", large);
     connect(panel, &QPushButton::clicked, this, Guarded([this, panel] { p1Click(panel); }));
 
     auto* label = new QLabel(panel);
@@ -147,8 +127,19 @@ void TfMain::BuildHall() {
     // The waiter's name changes; the description says what it is.
     label->setAccessibleDescription(QStringLiteral("Официант стола %1").arg(spec.number));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* sum = new QLabel(panel);
+    sum->setObjectName(QStringLiteral("Sum%1").arg(spec.number));
+    sum->setAlignment(Qt::AlignCenter);
+    sum->setGeometry(large ? QRect(4, 36, 97, 16) : QRect(2, 18, 77, 15));
+    sum->setStyleSheet(
+        QString("color: white; font-family: Arial; font-weight: bold; font-size: %1px;").arg(large ? 12 : 11));
+    sum->setAccessibleDescription(QStringLiteral("Сумма стола %1").arg(spec.number));
+    sum->setAttribute(Qt::WA_TransparentForMouseEvents);
     panels_[spec.number] = panel;
     labels_[spec.number] = label;
+    sums_[spec.number] = sum;
+    ShowTableSum(spec.number, std::nullopt);
   }
 }
 
@@ -165,6 +156,31 @@ QPushButton* TfMain::Panel(int tableNumber) const {
 QLabel* TfMain::NameLabel(int tableNumber) const {
   auto it = labels_.find(tableNumber);
   return it == labels_.end() ? nullptr : it->second;
+}
+
+void TfMain::ShowTableSum(int tableNumber, std::optional<double> sum) {
+  QPushButton* panel = Panel(tableNumber);
+  if (!panel) return;
+  const bool busy = sum.has_value();
+  const bool large = panel->property("large").toBool();
+  // Busy tables in deep red, free ones navy: told apart across the hall.
+  panel->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border: 1px solid %2;"
+                               " font-family: Arial; font-weight: bold; font-size: 11px; padding-bottom: %3px; }"
+                               "QPushButton:pressed { background-color: %4; }")
+                           .arg(busy ? "#a01818" : "navy", busy ? "#ff8080" : "#3050a0")
+                           .arg(large ? 44 : 30)
+                           .arg(busy ? "#600000" : "#000060"));
+  panel->setProperty("busy", busy);
+  const QString text = busy ? QString::fromStdString(waiter::MoneyText(*sum)) : QString();
+  sums_[tableNumber]->setText(text);
+  panel->setAccessibleDescription(busy ? QStringLiteral("Занят: %1").arg(text) : QStringLiteral("Свободен"));
+}
+
+void TfMain::ShowOpenSum() {
+  if (tZal.ViewCount() == 0)
+    ShowTableSum(StolNo, std::nullopt);
+  else
+    ShowTableSum(StolNo, waiter::ViewSum(tZal));
 }
 
 void TfMain::ShowPrintResult(const report::PrintResult& result) {
@@ -206,12 +222,12 @@ void TfMain::SignIn() {
 }
 
 void TfMain::tZalFilterRecord(TDataSet& dataSet, bool& accept) {
-  accept = waiter::LineBelongs(dataSet.FieldByName("stol")->AsInteger(), dataSet.FieldByName("type")->AsString(),
-                               StolNo, KuhOnly);
+  accept = waiter::LineBelongs(dataSet.FieldByName(schema::field::kStol)->AsInteger(),
+                               dataSet.FieldByName(schema::field::kType)->AsString(), StolNo, KuhOnly);
 }
 
 void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {
-  accept = NameContains(dataSet.FieldByName("name")->AsString(), FindText);
+  accept = NameContains(dataSet.FieldByName(schema::field::kName)->AsString(), FindText);
 }
 
 void TfMain::N2Click() {

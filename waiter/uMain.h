@@ -1,5 +1,6 @@
 // The waiter station's main window: the hall map of 17 tables, each showing
-// the waiter who served it last, the station's tables, its report and the
+// the waiter who served it last and, while the table has open lines, a busy
+// colour and the table's open sum; the station's tables, its report and the
 // run state every other window reads.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,11 +41,16 @@ class TfMain : public QMainWindow {
   void tMenuFilterRecord(TDataSet& dataSet, bool& accept);
   QPushButton* Panel(int tableNumber) const;
   QLabel* NameLabel(int tableNumber) const;
+  // The panel of `tableNumber` shows the table busy with `sum` open (any
+  // sum but none), or free.
+  void ShowTableSum(int tableNumber, std::optional<double> sum);
+  // After a change of table StolNo's lines: its panel shows what the
+  // table window's view (all its lines) now adds up to.
+  void ShowOpenSum();
   // Where the last printout went, in the status bar, when no printer was
   // found (a PDF in print/); a printout that reached a printer clears it.
   // A waiter is not stopped by a box for every print.
   void ShowPrintResult(const report::PrintResult& result);
-  QLabel* PrintNote() const { return printNote_; }
 
   // Run state.
   int StolNo = 0;
@@ -61,13 +68,14 @@ class TfMain : public QMainWindow {
   TfrReport fRep;
   DatasetRows zalRows{&tZal}, dayRows{&rTab};
   TfrDBDataSet frZal{"frZal", &zalRows}, fDayRep{"fDayRep", &dayRows};
-  QAction* N2 = nullptr;
 
  signals:
   // After a panel click stored StolNo, before the sign-in.
   void TableChosen(int tableNumber);
 
  private:
+  QAction* N2 = nullptr;
+
   void FormCreate();
   void BuildHall();
 
@@ -76,6 +84,7 @@ class TfMain : public QMainWindow {
   std::unique_ptr<ScopedHandlerCleanup> cancelEdits_;
   std::map<int, QPushButton*> panels_;
   std::map<int, QLabel*> labels_;
+  std::map<int, QLabel*> sums_;
   QLabel* printNote_ = nullptr;
 };
 

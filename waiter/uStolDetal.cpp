@@ -3,6 +3,7 @@
 #include "dialog_service.h"
 #include "form_parts.h"
 #include "handler.h"
+#include "one_press.h"
 #include "order_lines.h"
 #include "printouts.h"
 #include "station_messages.h"
@@ -37,23 +38,45 @@ TfStolDetal::TfStolDetal(TfMain& main, QWidget* parent)
   BitBtn3 = PushButton(bottom, "BitBtn3", QStringLiteral("Заказ кухня"), QRect(4, 2, 109, 38));
   BitBtn1 = PushButton(bottom, "BitBtn1", QStringLiteral("Расчет"), QRect(116, 2, 109, 38));
   BitBtn2 = PushButton(bottom, "BitBtn2", QStringLiteral("Закрыть"), QRect(348, 2, 94, 37));
+  lTotal = new QLabel(bottom);
+  lTotal->setObjectName("lTotal");
+  lTotal->setGeometry(228, 2, 116, 38);
+  lTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lTotal->setWordWrap(true);
+  QFont totalFont("Arial");
+  totalFont.setPixelSize(13);
+  totalFont.setBold(true);
+  lTotal->setFont(totalFont);
+  lTotal->setAccessibleDescription(QStringLiteral("Итого по столу"));
 
   connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
   connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
-  connect(BitBtn3, &QPushButton::clicked, this, Guarded([this] { BitBtn3Click(); }));
-  connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+  // A bill or a ticket is printed once per press, never twice by a double click.
+  ConnectOnePress(BitBtn3, this, [this] { BitBtn3Click(); });
+  ConnectOnePress(BitBtn1, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
   RxDBGrid1->setFocus();
+  ShowTotal();
+}
+
+void TfStolDetal::ShowTotal() {
+  const QString total = QString::fromStdString(waiter::MoneyText(waiter::ViewSum(main_.tZal)));
+  lTotal->setText(QStringLiteral("Итого: %1").arg(total));
+  lTotal->setAccessibleName(lTotal->text());
+  main_.ShowOpenSum();
 }
 
 void TfStolDetal::sAddClick() {
   TfZakazDetal entry(main_, this);
+  connect(&entry, &TfZakazDetal::LineEntered, this, [this] { ShowTotal(); });
   entry.exec();
+  ShowTotal();
 }
 
 void TfStolDetal::sDelClick() {
   if (!Dialogs().Confirm(QString::fromStdString(waiter::msg::ConfirmDeleteLine()))) return;
   waiter::DeleteOrderLine(main_.tZal);
+  ShowTotal();
 }
 
 void TfStolDetal::BitBtn3Click() {
@@ -79,6 +102,7 @@ void TfStolDetal::BitBtn1Click() {
   main_.ShowPrintResult(waiter::PrintBill(main_.fRep, now, main_.GarcName, main_.StolNo, sums));
   waiter::SettleTable(main_.tZal, main_.tSmena, now);
   main_.ShowName("");
+  ShowTotal();
 }
 
 void TfStolDetal::BitBtn2Click() { accept(); }

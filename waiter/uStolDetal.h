@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -17,19 +18,22 @@ class TfStolDetal : public QDialog {
  public:
   explicit TfStolDetal(TfMain& main, QWidget* parent = nullptr);
 
+  void sAddClick();
+  void sDelClick();
+  void BitBtn3Click();
+  void BitBtn1Click();
+  void BitBtn2Click();
+  // The table's total under the grid and on its panel, after any change.
+  void ShowTotal();
+
+ private:
   QToolButton* sAdd;
   QToolButton* sDel;
   TDBGrid* RxDBGrid1;
   QPushButton* BitBtn3;  // "Заказ кухня"
   QPushButton* BitBtn1;  // "Расчет"
   QPushButton* BitBtn2;  // "Закрыть"
+  QLabel* lTotal;        // the table's total
 
-  void sAddClick();
-  void sDelClick();
-  void BitBtn3Click();
-  void BitBtn1Click();
-  void BitBtn2Click();
-
- private:
   TfMain& main_;
 };

@@ -3,6 +3,8 @@
 #include "form_parts.h"
 #include "handler.h"
 #include "order_lines.h"
+#include "refusal.h"
+#include "station_messages.h"
 #include "uMain.h"
 
 TfZakazDetal::TfZakazDetal(TfMain& main, QWidget* tableWindow)
@@ -30,15 +32,23 @@ TfZakazDetal::TfZakazDetal(TfMain& main, QWidget* tableWindow)
   eKol->setObjectName("eKol");
   eKol->setRange(1, 999);
   eKol->setValue(1);
+  // What the field shows is what is stored, or the line is refused.
   eKol->setGeometry(6, 382, 97, 21);
   eKol->setAccessibleName(QStringLiteral("Количество"));
 
   BitBtn1 = PushButton(this, "BitBtn1", QStringLiteral("Внести"), {109, 380, 81, 25});
+  // Enter in the search or the quantity enters the line shown.
+  BitBtn1->setDefault(true);
   BitBtn2 = PushButton(this, "BitBtn2", QStringLiteral("Закрыть"), {192, 380, 105, 25});
 
   connect(efName, &QLineEdit::textChanged, this, Guarded([this] { efNameChange(); }));
   connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
   connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+  // Enter or a double click on a dish enters it, as "Внести" does.
+  RxDBGrid1->OnDblClick = [this] { BitBtn1Click(); };
+  RxDBGrid1->OnKeyPress = [this](int, const QString& text) {
+    if (text == QStringLiteral("\r")) BitBtn1Click();
+  };
   setTabOrder(efName, RxDBGrid1);
   setTabOrder(RxDBGrid1, eKol);
   setTabOrder(eKol, BitBtn1);
@@ -64,8 +74,14 @@ void TfZakazDetal::efNameChange() {
 }
 
 void TfZakazDetal::BitBtn1Click() {
-  waiter::AddOrderLine(main_.tZal, main_.tMenu, main_.StolNo, main_.GarcName, eKol->value(), waiter::Now());
+  const std::optional<int> kol = eKol->TypedValue();
+  if (!kol) throw Refusal(waiter::msg::PortionsOutOfRange(eKol->text().toStdString()));
+  waiter::AddOrderLine(main_.tZal, main_.tMenu, main_.StolNo, main_.GarcName, *kol, waiter::Now());
   main_.ShowName(main_.GarcName);
+  emit LineEntered();
+  // The next dish is typed at once, over the last search.
+  efName->setFocus();
+  efName->selectAll();
 }
 
 void TfZakazDetal::BitBtn2Click() { reject(); }

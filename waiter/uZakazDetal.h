@@ -21,22 +21,26 @@ class TfZakazDetal : public QDialog {
   // the right of that window's left edge.
   TfZakazDetal(TfMain& main, QWidget* tableWindow);
 
-  QLineEdit* efName;
-  TDBGrid* RxDBGrid1;
-  TSpinEdit* eKol;
-  QPushButton* BitBtn1;  // "Внести"
-  QPushButton* BitBtn2;  // "Закрыть"
-
   void efNameChange();
   void BitBtn1Click();
   void BitBtn2Click();
 
   void done(int result) override;
 
+ signals:
+  // After each line stored.
+  void LineEntered();
+
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  QLineEdit* efName;
+  TDBGrid* RxDBGrid1;
+  TSpinEdit* eKol;
+  QPushButton* BitBtn1;  // "Внести"
+  QPushButton* BitBtn2;  // "Закрыть"
+
   void FormCreate();
 
   TfMain& main_;

@@ -4,6 +4,7 @@
 
 #include "cafe_folder.h"
 #include "directory.h"
+#include "refusal.h"
 #include "rtl/format_settings.h"
 
 using namespace office;
@@ -50,7 +51,13 @@ TEST(DirectoryTest, AWaiterNeedsANameAndACodeOfTheirOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(WaiterRefusal(garc, c.editing, c.name, c.code), c.refusal);
+    std::string refusal;
+    try {
+      CheckWaiter(garc, c.editing, c.name, c.code);
+    } catch (const Refusal& r) {
+      refusal = r.what();
+    }
+    EXPECT_EQ(refusal, c.refusal);
   }
   EXPECT_EQ(garc.FieldByName("name")->AsString(), "Борис");
 }

@@ -3,6 +3,7 @@
 // each step read back from the table files.
 #include <QtTest>
 
+#include "children.h"
 #include "keyboard.h"
 #include "lock_child.h"
 #include "modal_script.h"
@@ -72,7 +73,7 @@ class OfficeTest : public QObject {
   void theMainWindowOpensEveryWorkWindow() {
     TfMain& m = *run_->window;
     QCOMPARE(m.windowTitle(), QString("Администратор"));
-    const QList<QAction*> actions = qobject_cast<QWidget*>(m.N1->parent())->actions();
+    const QList<QAction*> actions = qobject_cast<QWidget*>(Child<QAction>(&m, "N1")->parent())->actions();
     QStringList captions;
     for (QAction* a : actions) captions << (a->isSeparator() ? QString("-") : a->text());
     QCOMPARE(captions, (QStringList{"Справочник меню-калькуляции", "Справочник официантов", "-", "Журнал поступлений",
@@ -84,7 +85,9 @@ class OfficeTest : public QObject {
       w->reject();
     };
     script.On<TfMenu>(close).On<TfGarc>(close).On<TfPost>(close).On<TfOper>(close);
-    for (QAction* a : {m.N1, m.N3, m.N2, m.N4}) a->trigger();
+    for (QAction* a :
+         {Child<QAction>(&m, "N1"), Child<QAction>(&m, "N3"), Child<QAction>(&m, "N2"), Child<QAction>(&m, "N4")})
+      a->trigger();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
     QCOMPARE(titles, (QStringList{"Меню и калькуляции", "Официанты", "Журнал поступлений", "Журнал реализации"}));
     QVERIFY(m.fOper == nullptr);
@@ -94,31 +97,39 @@ class OfficeTest : public QObject {
     TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
-    QCOMPARE(w.MenuBox->title(), QString("Меню (Горячие напитки)"));
-    QCOMPARE(w.CalcBox->title(), QString("Ингридиенты (Чай чёрный)"));
-    ClickRow(w.RxDBGrid2, "Супы");
-    QCOMPARE(ColumnTexts(w.RxDBGrid1, 0), (QStringList{"Борщ", "Солянка мясная"}));
-    QCOMPARE(w.MenuBox->title(), QString("Меню (Супы)"));
-    QCOMPARE(ColumnTexts(w.RxDBGrid3, 0), (QStringList{"Свёкла", "Говядина"}));
-    QCOMPARE(w.CalcBox->title(), QString("Ингридиенты (Борщ)"));
-    ClickRow(w.RxDBGrid1, "Солянка мясная");
-    QVERIFY(ColumnTexts(w.RxDBGrid3, 0).isEmpty());
-    QCOMPARE(w.CalcBox->title(), QString("Ингридиенты (Солянка мясная)"));
-    // Moving with the keyboard changes the current group, not the lists.
-    w.RxDBGrid2->setFocus();
-    QTest::keyClick(w.RxDBGrid2, Qt::Key_Down);
+    QCOMPARE(Child<QGroupBox>(&w, "MenuBox")->title(), QString("Меню (Горячие напитки)"));
+    QCOMPARE(Child<QGroupBox>(&w, "CalcBox")->title(), QString("Ингридиенты (Чай чёрный)"));
+    ClickRow(Child<TDBGrid>(&w, "RxDBGrid2"), "Супы");
+    QCOMPARE(ColumnTexts(Child<TDBGrid>(&w, "RxDBGrid1"), 0), (QStringList{"Борщ", "Солянка мясная"}));
+    QCOMPARE(Child<QGroupBox>(&w, "MenuBox")->title(), QString("Меню (Супы)"));
+    QCOMPARE(ColumnTexts(Child<TDBGrid>(&w, "RxDBGrid3"), 0), (QStringList{"Свёкла", "Говядина"}));
+    QCOMPARE(Child<QGroupBox>(&w, "CalcBox")->title(), QString("Ингридиенты (Борщ)"));
+    ClickRow(Child<TDBGrid>(&w, "RxDBGrid1"), "Солянка мясная");
+    QVERIFY(ColumnTexts(Child<TDBGrid>(&w, "RxDBGrid3"), 0).isEmpty());
+    QCOMPARE(Child<QGroupBox>(&w, "CalcBox")->title(), QString("Ингридиенты (Солянка мясная)"));
+    // The keyboard selects as a click does: the lists follow the selection.
+    Child<TDBGrid>(&w, "RxDBGrid2")->setFocus();
+    QTest::keyClick(Child<TDBGrid>(&w, "RxDBGrid2"), Qt::Key_Down);
     QCOMPARE(m.tGroup.FieldByName("name")->AsString(), std::string("Горячие блюда"));
-    QCOMPARE(w.MenuBox->title(), QString("Меню (Супы)"));
+    QCOMPARE(Child<QGroupBox>(&w, "MenuBox")->title(), QString("Меню (Горячие блюда)"));
+    QCOMPARE(Child<QGroupBox>(&w, "CalcBox")->title(), QString("Ингридиенты (Пельмени со сметаной)"));
+    Child<TDBGrid>(&w, "RxDBGrid1")->setFocus();
+    QTest::keyClick(Child<TDBGrid>(&w, "RxDBGrid1"), Qt::Key_Down);
+    QCOMPARE(Child<QGroupBox>(&w, "CalcBox")->title(), QString("Ингридиенты (Котлета по-киевски)"));
   }
 
   void itemsNotOnTheMenuAreDrawnInSilver() {
     TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
-    ClickRow(w.RxDBGrid2, "Прочее");
-    QCOMPARE(ColumnTexts(w.RxDBGrid1, 0), (QStringList{"Хлеб", "Пакет с собой"}));
-    const QVariant bread = w.RxDBGrid1->Model()->data(w.RxDBGrid1->Model()->index(0, 0), Qt::ForegroundRole);
-    const QVariant bag = w.RxDBGrid1->Model()->data(w.RxDBGrid1->Model()->index(1, 1), Qt::ForegroundRole);
+    ClickRow(Child<TDBGrid>(&w, "RxDBGrid2"), "Прочее");
+    QCOMPARE(ColumnTexts(Child<TDBGrid>(&w, "RxDBGrid1"), 0), (QStringList{"Хлеб", "Пакет с собой"}));
+    const QVariant bread = Child<TDBGrid>(&w, "RxDBGrid1")
+                               ->Model()
+                               ->data(Child<TDBGrid>(&w, "RxDBGrid1")->Model()->index(0, 0), Qt::ForegroundRole);
+    const QVariant bag = Child<TDBGrid>(&w, "RxDBGrid1")
+                             ->Model()
+                             ->data(Child<TDBGrid>(&w, "RxDBGrid1")->Model()->index(1, 1), Qt::ForegroundRole);
     QVERIFY(!bread.isValid());
     QCOMPARE(bag.value<QColor>(), QColor(0xC0, 0xC0, 0xC0));
   }
@@ -127,24 +138,24 @@ class OfficeTest : public QObject {
     TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
-    ClickRow(w.RxDBGrid2, "Горячие напитки");
+    ClickRow(Child<TDBGrid>(&w, "RxDBGrid2"), "Горячие напитки");
     ModalScript script;
     script.On<TfMenuDetal>([](TfMenuDetal* d) {
       QCOMPARE(d->windowTitle(), QString("Строка меню"));
-      Fill(d->eName, "Какао");
-      Fill(d->ePrice, "95,5");
-      d->InMenu->setChecked(true);
-      d->BitBtn1->click();
+      Fill(Child<QLineEdit>(d, "eName"), "Какао");
+      Fill(Child<TCalcEdit>(d, "ePrice"), "95,5");
+      Child<QCheckBox>(d, "InMenu")->setChecked(true);
+      Child<QPushButton>(d, "BitBtn1")->click();
     });
     // The tea is re-priced while another group is current in the list.
     script.On<TfMenuDetal>([](TfMenuDetal* d) {
-      QCOMPARE(d->eName->text(), QString("Чай чёрный"));
-      Fill(d->ePrice, "65");
-      d->BitBtn1->click();
+      QCOMPARE(Child<QLineEdit>(d, "eName")->text(), QString("Чай чёрный"));
+      Fill(Child<TCalcEdit>(d, "ePrice"), "65");
+      Child<QPushButton>(d, "BitBtn1")->click();
     });
-    w.sAdd->click();
-    w.RxDBGrid2->setFocus();
-    QTest::keyClick(w.RxDBGrid2, Qt::Key_End);  // the list moves to "Прочее", the items stay
+    Child<QToolButton>(&w, "sAdd")->click();
+    Child<TDBGrid>(&w, "RxDBGrid2")->setFocus();
+    QTest::keyClick(Child<TDBGrid>(&w, "RxDBGrid2"), Qt::Key_End);  // the list moves to "Прочее", the items stay
     m.tMenu.First();
     w.RxDBGrid1DblClick();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
@@ -159,15 +170,17 @@ class OfficeTest : public QObject {
     w.show();
     ModalScript script;
     script.On<TfMenuDetal>([](TfMenuDetal* d) {
-      Fill(d->eName, "Пирог");
-      d->ePrice->setText("1e");
-      d->BitBtn1->click();
+      Fill(Child<QLineEdit>(d, "eName"), "Пирог");
+      Child<TCalcEdit>(d, "ePrice")->setText("1e");
+      Child<QPushButton>(d, "BitBtn1")->click();
       QVERIFY(d->isVisible());
       d->reject();
     });
-    w.sAdd->click();
+    Child<QToolButton>(&w, "sAdd")->click();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList{"«Цена»: «1e» — не число. Ничего не сохранено."});
+    // A refusal, not a fault: the program's own message, no error box.
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Message), QStringList{"«Цена»: «1e» — не число. Ничего не сохранено."});
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList());
     QCOMPARE(FileRows("menu.d", {"name"}).size(), 14);
   }
 
@@ -179,19 +192,19 @@ class OfficeTest : public QObject {
     {
       ModalScript script;
       script.On<TfGroup>([](TfGroup* d) {
-        Fill(d->eName, "Супы");
-        d->eType->setCurrentIndex(1);
-        d->BitBtn1->click();
+        Fill(Child<QLineEdit>(d, "eName"), "Супы");
+        Child<QComboBox>(d, "eType")->setCurrentIndex(1);
+        Child<QPushButton>(d, "BitBtn1")->click();
       });
       // A double click on the empty item list makes a new item.
       script.On<TfMenuDetal>([](TfMenuDetal* d) {
-        QVERIFY(d->eName->text().isEmpty());
-        Fill(d->eName, "Борщ");
-        Fill(d->ePrice, "180");
-        d->BitBtn1->click();
+        QVERIFY(Child<QLineEdit>(d, "eName")->text().isEmpty());
+        Fill(Child<QLineEdit>(d, "eName"), "Борщ");
+        Fill(Child<TCalcEdit>(d, "ePrice"), "180");
+        Child<QPushButton>(d, "BitBtn1")->click();
       });
       w.RxDBGrid2DblClick();
-      ClickRow(w.RxDBGrid2, "Супы");
+      ClickRow(Child<TDBGrid>(&w, "RxDBGrid2"), "Супы");
       w.RxDBGrid1DblClick();
       QVERIFY2(script.Finished(), qPrintable(script.Failure()));
     }
@@ -200,13 +213,13 @@ class OfficeTest : public QObject {
 
     ModalScript catalogue;
     catalogue.On<TfCatDetal>([](TfCatDetal* d) {
-      Fill(d->eName, "Свёкла");
-      Fill(d->eBaseEd, "г");
-      QCOMPARE(d->cEd->text(), QString("г"));
-      Fill(d->eEd, "кг");
-      Fill(d->eKol, "1000");
-      Fill(d->ePrice, "40");
-      d->BitBtn1->click();
+      Fill(Child<QLineEdit>(d, "eName"), "Свёкла");
+      Fill(Child<QLineEdit>(d, "eBaseEd"), "г");
+      QCOMPARE(Child<QLabel>(d, "cEd")->text(), QString("г"));
+      Fill(Child<QLineEdit>(d, "eEd"), "кг");
+      Fill(Child<TCalcEdit>(d, "eKol"), "1000");
+      Fill(Child<TCalcEdit>(d, "ePrice"), "40");
+      Child<QPushButton>(d, "BitBtn1")->click();
     });
     TfCat cat(m);
     cat.show();
@@ -222,28 +235,28 @@ class OfficeTest : public QObject {
     TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
-    ClickRow(w.RxDBGrid2, "Горячие блюда");
-    ClickRow(w.RxDBGrid1, "Котлета по-киевски");
+    ClickRow(Child<TDBGrid>(&w, "RxDBGrid2"), "Горячие блюда");
+    ClickRow(Child<TDBGrid>(&w, "RxDBGrid1"), "Котлета по-киевски");
     ModalScript script;
     script.On<TfCat>([&](TfCat* c) {
-      TypeText(c->eFind, "мук");  // "Мука", stored with a capital
-      QCOMPARE(ColumnTexts(c->RxDBGrid1, 0), QStringList{"Мука"});
-      QTest::keyClick(c->RxDBGrid1, Qt::Key_Return);
-      QTest::keyClick(c->RxDBGrid1, Qt::Key_Return);
+      TypeText(Child<QLineEdit>(c, "eFind"), "мук");  // "Мука", stored with a capital
+      QCOMPARE(ColumnTexts(Child<TDBGrid>(c, "RxDBGrid1"), 0), QStringList{"Мука"});
+      QTest::keyClick(Child<TDBGrid>(c, "RxDBGrid1"), Qt::Key_Return);
+      QTest::keyClick(Child<TDBGrid>(c, "RxDBGrid1"), Qt::Key_Return);
       QVERIFY(c->isVisible());  // the picker stays open for more
       c->reject();
     });
     for (const char* kol : {"30", "15,5"}) {
       script.On<TfCalcDetal>([kol](TfCalcDetal* d) {
-        QCOMPARE(d->lCap->text(), QString("Добавить Мука в Котлета по-киевски"));
-        QCOMPARE(d->lEd->text(), QString("г"));
-        Fill(d->eKol, kol);
-        d->BitBtn1->click();
+        QCOMPARE(Child<QLabel>(d, "lCap")->text(), QString("Добавить Мука в Котлета по-киевски"));
+        QCOMPARE(Child<QLabel>(d, "lEd")->text(), QString("г"));
+        Fill(Child<TCalcEdit>(d, "eKol"), kol);
+        Child<QPushButton>(d, "BitBtn1")->click();
       });
     }
-    w.SpeedButton3->click();
+    Child<QToolButton>(&w, "SpeedButton3")->click();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(ColumnTexts(w.RxDBGrid3, 0), (QStringList{"Мука", "Мука"}));
+    QCOMPARE(ColumnTexts(Child<TDBGrid>(&w, "RxDBGrid3"), 0), (QStringList{"Мука", "Мука"}));
     QCOMPARE(FileRows("calc.d", {"menuid", "catid", "name", "ed", "kol"}).mid(9),
              (QStringList{"10 7 Мука г 30", "10 7 Мука г 15,5"}));
     QCOMPARE(m.CatMode, 1);
@@ -253,24 +266,24 @@ class OfficeTest : public QObject {
     TfMain& m = *run_->window;
     TfMenu w(m);
     w.show();
-    ClickRow(w.RxDBGrid2, "Супы");
+    ClickRow(Child<TDBGrid>(&w, "RxDBGrid2"), "Супы");
     run_->dialogs.Answer(false);
-    w.SpeedButton4->click();
+    Child<QToolButton>(&w, "SpeedButton4")->click();
     QCOMPARE(FileRows("calc.d", {"name"}).size(), 9);
     run_->dialogs.Answer(true);
-    w.SpeedButton4->click();
-    QCOMPARE(ColumnTexts(w.RxDBGrid3, 0), QStringList{"Говядина"});
+    Child<QToolButton>(&w, "SpeedButton4")->click();
+    QCOMPARE(ColumnTexts(Child<TDBGrid>(&w, "RxDBGrid3"), 0), QStringList{"Говядина"});
     QCOMPARE(FileRows("calc.d", {"name"}).size(), 8);
-    ClickRow(w.RxDBGrid1, "Солянка мясная");
+    ClickRow(Child<TDBGrid>(&w, "RxDBGrid1"), "Солянка мясная");
     run_->dialogs.Answer(true);
-    w.SpeedButton4->click();
+    Child<QToolButton>(&w, "SpeedButton4")->click();
     QCOMPARE(run_->dialogs.Texts(DialogKind::Confirm), QStringList(3, " Удалить ингридиент ?"));
     QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
              QStringList{"tCalc: Cannot perform this operation on an empty dataset"});
     // A group without items has no item to add a recipe line to.
     m.tMenu.OnFilterRecord = [](TDataSet&, bool& accept) { accept = false; };
     m.tMenu.SetFiltered(true);
-    w.SpeedButton3->click();
+    Child<QToolButton>(&w, "SpeedButton3")->click();
     QCOMPARE(run_->dialogs.Texts(DialogKind::Message), QStringList{"Не выбран элемент меню !!!"});
   }
 
@@ -280,16 +293,18 @@ class OfficeTest : public QObject {
       TfCat c(m);
       c.show();
       QCOMPARE(c.windowTitle(), QString("Каталог ингридиентов"));
-      TypeText(c.eFind, "ЧАЙ");
-      QCOMPARE(ColumnTexts(c.RxDBGrid1, 0), (QStringList{"Чай чёрный листовой", "Чай зелёный листовой"}));
+      TypeText(Child<QLineEdit>(&c, "eFind"), "ЧАЙ");
+      QCOMPARE(ColumnTexts(Child<TDBGrid>(&c, "RxDBGrid1"), 0),
+               (QStringList{"Чай чёрный листовой", "Чай зелёный листовой"}));
     }
     TfCat again(m);
     again.show();
-    QVERIFY(again.eFind->text().isEmpty());
-    QCOMPARE(again.RxDBGrid1->Model()->rowCount(), 2);
-    TypeText(again.eFind, "x");
-    again.eFind->clear();
-    QCOMPARE(again.RxDBGrid1->Model()->rowCount(), 8);
+    // The list is narrowed by the kept search, and the field says by what.
+    QCOMPARE(Child<QLineEdit>(&again, "eFind")->text(), QString("ЧАЙ"));
+    QCOMPARE(Child<TDBGrid>(&again, "RxDBGrid1")->Model()->rowCount(), 2);
+    TypeText(Child<QLineEdit>(&again, "eFind"), "x");
+    Child<QLineEdit>(&again, "eFind")->clear();
+    QCOMPARE(Child<TDBGrid>(&again, "RxDBGrid1")->Model()->rowCount(), 8);
   }
 
   void aSupplyThroughItsWindowRaisesTheStock() {
@@ -298,22 +313,22 @@ class OfficeTest : public QObject {
     journal.show();
     ModalScript script;
     script.On<TfPostDetal>([&](TfPostDetal* d) {
-      QCOMPARE(d->eDate->DayNumber(), rtl::Today());
+      QCOMPARE(Child<TDateEdit>(d, "eDate")->DayNumber(), rtl::Today());
       QCOMPARE(m.CurNum, 9);  // after the eight demo supplies
-      QTest::mouseDClick(d->eName, Qt::LeftButton);
-      QCOMPARE(d->eName->text(), QString("Мёд"));
-      QCOMPARE(d->cEd2->text(), QString("банка"));
-      Fill(d->eKol, "2");
-      QCOMPARE(d->eKolf->Value(), 1000.0);
-      QCOMPARE(d->lSumm->text(), QString("700"));
-      d->BitBtn1->click();
+      QTest::mouseDClick(Child<QLineEdit>(d, "eName"), Qt::LeftButton);
+      QCOMPARE(Child<QLineEdit>(d, "eName")->text(), QString("Мёд"));
+      QCOMPARE(Child<QLabel>(d, "cEd2")->text(), QString("банка"));
+      Fill(Child<TCalcEdit>(d, "eKol"), "2");
+      QCOMPARE(Child<TCalcEdit>(d, "eKolf")->Value(), 1000.0);
+      QCOMPARE(Child<QLabel>(d, "lSumm")->text(), QString("700"));
+      Child<QPushButton>(d, "BitBtn1")->click();
     });
     script.On<TfCat>([](TfCat* c) {
-      TypeText(c->eFind, "мёд");
-      QTest::keyClick(c->RxDBGrid1, Qt::Key_Return);
+      TypeText(Child<QLineEdit>(c, "eFind"), "мёд");
+      QTest::keyClick(Child<TDBGrid>(c, "RxDBGrid1"), Qt::Key_Return);
     });
     const double before = StockOf("Мёд");
-    journal.sAdd->click();
+    Child<QToolButton>(&journal, "sAdd")->click();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
     QCOMPARE(StockOf("Мёд"), before + 1000);
     QCOMPARE(FileRows("post.d", {"num", "name", "kol", "kolf", "koled", "price", "summ"}).last(),
@@ -330,10 +345,10 @@ class OfficeTest : public QObject {
     const double before = StockOf(name);
     ModalScript script;
     script.On<TfPostDetal>([&](TfPostDetal* d) {
-      QCOMPARE(d->eName->text(), Q(name));
-      Fill(d->eKol, "0");
-      Fill(d->eKolf, QString::number(kolf + 250));
-      d->BitBtn1->click();
+      QCOMPARE(Child<QLineEdit>(d, "eName")->text(), Q(name));
+      Fill(Child<TCalcEdit>(d, "eKol"), "0");
+      Fill(Child<TCalcEdit>(d, "eKolf"), QString::number(kolf + 250));
+      Child<QPushButton>(d, "BitBtn1")->click();
     });
     journal.RxDBGrid1DblClick();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
@@ -346,14 +361,15 @@ class OfficeTest : public QObject {
     journal.show();
     ModalScript script;
     script.On<TfPostDetal>([](TfPostDetal* d) {
-      Fill(d->eKolf, "250");
-      d->BitBtn1->click();
+      Fill(Child<TCalcEdit>(d, "eKolf"), "250");
+      Child<QPushButton>(d, "BitBtn1")->click();
       QVERIFY(d->isVisible());
       d->reject();
     });
-    journal.sAdd->click();
+    Child<QToolButton>(&journal, "sAdd")->click();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList{"Не выбран ингридиент!"});
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Message), QStringList{"Не выбран ингридиент!"});
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList());
     QCOMPARE(FileRows("post.d", {"num"}).size(), 8);
   }
 
@@ -363,32 +379,32 @@ class OfficeTest : public QObject {
     QVERIFY(total > 0);
     ModalScript script;
     script.On<TfOper>([&](TfOper* w) {
-      QCOMPARE(w->eDateFrom->accessibleName(), QString("С: Дата"));
-      QCOMPARE(w->eHTo->accessibleName(), QString("По: Часы"));
-      QCOMPARE(w->eSFrom->accessibleName(), QString("С: Секунды"));
-      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), total);
-      QCOMPARE(w->RxDBGrid1->Model()->ColumnTitle(1), QString("time"));
+      QCOMPARE(Child<TDateEdit>(w, "eDateFrom")->accessibleName(), QString("С: Дата"));
+      QCOMPARE(Child<TSpinEdit>(w, "eHTo")->accessibleName(), QString("По: Часы"));
+      QCOMPARE(Child<TSpinEdit>(w, "eSFrom")->accessibleName(), QString("С: Секунды"));
+      QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount(), total);
+      QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->ColumnTitle(1), QString("time"));
       // Yesterday from noon to the end of the day.
-      w->eDateFrom->SetDayNumber(rtl::Today() - 1);
-      w->eHFrom->setValue(12);
-      w->eDateTo->SetDayNumber(rtl::Today() - 1);
-      w->eHTo->setValue(23);
-      w->eMTo->setValue(59);
-      w->eSTo->setValue(59);
+      Child<TDateEdit>(w, "eDateFrom")->SetDayNumber(rtl::Today() - 1);
+      Child<TSpinEdit>(w, "eHFrom")->setValue(12);
+      Child<TDateEdit>(w, "eDateTo")->SetDayNumber(rtl::Today() - 1);
+      Child<TSpinEdit>(w, "eHTo")->setValue(23);
+      Child<TSpinEdit>(w, "eMTo")->setValue(59);
+      Child<TSpinEdit>(w, "eSTo")->setValue(59);
       QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);  // no Cyrillic layout here: the button itself
-      w->Button1->click();
-      const int shown = w->RxDBGrid1->Model()->rowCount();
+      Child<QPushButton>(w, "Button1")->click();
+      const int shown = Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount();
       QVERIFY(shown > 0 && shown < total);
       for (int r = 0; r < shown; ++r) {
-        QCOMPARE(w->RxDBGrid1->Model()->CellText(r, 0), Q(rtl::DateToText(rtl::Today() - 1)));
+        QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->CellText(r, 0), Q(rtl::DateToText(rtl::Today() - 1)));
         int32_t ms = 0;
-        QVERIFY(rtl::TextToTime(w->RxDBGrid1->Model()->CellText(r, 1).toStdString(), ms));
+        QVERIFY(rtl::TextToTime(Child<TDBGrid>(w, "RxDBGrid1")->Model()->CellText(r, 1).toStdString(), ms));
         QVERIFY(ms >= 12 * 3600000);
       }
-      w->SaveButton->click();
+      Child<QPushButton>(w, "SaveButton")->click();
       w->reject();
     });
-    m.N4->trigger();
+    Child<QAction>(&m, "N4")->trigger();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
     QCOMPARE(run_->dialogs.Texts(DialogKind::Message), QStringList{"Отчет пока не доступен"});
     QVERIFY(m.tOper.Filtered());
@@ -398,24 +414,24 @@ class OfficeTest : public QObject {
     TfMain& m = *run_->window;
     TfGarc list(m);
     list.show();
-    QCOMPARE(ColumnTexts(list.RxDBGrid1, 0), (QStringList{"Анна", "Борис", "Вера"}));
+    QCOMPARE(ColumnTexts(Child<TDBGrid>(&list, "RxDBGrid1"), 0), (QStringList{"Анна", "Борис", "Вера"}));
     ModalScript script;
     script.On<TfGarcDetal>([](TfGarcDetal* d) {
       QCOMPARE(d->windowTitle(), QString("Официант"));
-      Fill(d->eName, "Глеб");
-      d->BitBtn1->click();  // no code
-      Fill(d->eCode, "222");
-      d->BitBtn1->click();  // Борис's code
-      Fill(d->eCode, "2222");
-      d->BitBtn1->click();
+      Fill(Child<QLineEdit>(d, "eName"), "Глеб");
+      Child<QPushButton>(d, "BitBtn1")->click();  // no code
+      Fill(Child<QLineEdit>(d, "eCode"), "222");
+      Child<QPushButton>(d, "BitBtn1")->click();  // Борис's code
+      Fill(Child<QLineEdit>(d, "eCode"), "2222");
+      Child<QPushButton>(d, "BitBtn1")->click();
     });
     script.On<TfGarcDetal>([](TfGarcDetal* d) {
-      QCOMPARE(d->eName->text(), QString("Борис"));
-      QCOMPARE(d->eCode->text(), QString("222"));
-      Fill(d->eName, "Борис Петров");
-      d->BitBtn1->click();
+      QCOMPARE(Child<QLineEdit>(d, "eName")->text(), QString("Борис"));
+      QCOMPARE(Child<QLineEdit>(d, "eCode")->text(), QString("222"));
+      Fill(Child<QLineEdit>(d, "eName"), "Борис Петров");
+      Child<QPushButton>(d, "BitBtn1")->click();
     });
-    list.sAdd->click();
+    Child<QToolButton>(&list, "sAdd")->click();
     m.tGarc.Locate("name", "Борис", 0);
     list.RxDBGrid1DblClick();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
@@ -474,8 +490,8 @@ class OfficeTest : public QObject {
                  qPrintable(w->windowTitle() + ": " + child->metaObject()->className() + " " + child->objectName()));
       }
     }
-    QCOMPARE(supply.eKolf->accessibleName(), QString("Количество уч."));
-    QCOMPARE(oper.Button1->accessibleName(), QString("Фильтр"));
+    QCOMPARE(Child<TCalcEdit>(&supply, "eKolf")->accessibleName(), QString("Количество уч."));
+    QCOMPARE(Child<QPushButton>(&oper, "Button1")->accessibleName(), QString("Фильтр"));
   }
 
  private:

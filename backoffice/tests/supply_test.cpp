@@ -7,6 +7,7 @@
 
 #include "cafe_folder.h"
 #include "record_store.h"
+#include "refusal.h"
 #include "rtl/datetime.h"
 #include "rtl/format_settings.h"
 #include "save_table.h"
@@ -58,6 +59,7 @@ class SupplyTest : public ::testing::Test {
     SupplyLine l;
     l.num = NextId(post, "num");
     l.day = rtl::EncodeDate(2026, 12, 1);
+    l.dateText = "01.12.2026";
     l.catid = catid;
     l.name = "Ингридиент " + std::to_string(catid);
     l.kol = kol;
@@ -148,6 +150,15 @@ TEST_F(SupplyTest, ARefusedLineChangesNothing) {
   SupplyLine gone = Line(9, 1);
   SupplyLine noSum = Line(1, 0, 250);
   noSum.koled = 0;
+  SupplyLine negative = Line(1, -5);
+  SupplyLine huge = Line(1, 0, 1e20);
+  SupplyLine noDate = Line(1, 1);
+  noDate.day = 0;
+  noDate.dateText = "32.13.2026";
+  SupplyLine negativePrice = Line(1, 1);
+  negativePrice.price = -50;
+  SupplyLine nothing = Line(1, 0, 0);
+
   const struct {
     const char* what;
     SupplyLine line;
@@ -159,13 +170,22 @@ TEST_F(SupplyTest, ARefusedLineChangesNothing) {
       {"a sum that is no number", noSum,
        "Сумму не вычислить: у ингридиента «Ингридиент 1» объем/вес равен 0. Укажите количество в единицах закупки. "
        "Поступление не внесено."},
+      {"a negative quantity", negative, "«Количество»: «-5» — нужно число от 0 до 100 000. Ничего не сохранено."},
+      {"an absurd quantity", huge,
+       "«Количество уч.»: «1E20» — нужно число больше 0 и не больше 1 000 000 000. Ничего не сохранено."},
+      {"no quantity at all", nothing,
+       "«Количество уч.»: «0» — нужно число больше 0 и не больше 1 000 000 000. Ничего не сохранено."},
+      {"a date that is none", noDate,
+       "«Дата»: «32.13.2026» — не дата (нужна дата вида 31.12.2026). Ничего не сохранено."},
+      {"a negative price", negativePrice,
+       "«Цена закупочная»: «-50» — нужно число от 0 до 1 000 000. Ничего не сохранено."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     try {
       StoreSupply(cat, post, c.line, true);
       ADD_FAILURE() << "stored";
-    } catch (const std::runtime_error& e) {
+    } catch (const Refusal& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(post.RecordCount(), 0);
@@ -219,4 +239,53 @@ TEST_F(SupplyTest, WhenTheSupplyCannotBeWrittenBackEitherTheMessageSaysSoAndARet
   StoreSupply(cat, post, Line(2, 1), true);
   EXPECT_EQ(Stock(), Supplied());
   EXPECT_EQ(post.RecordCount(), 1);
+}
+
+TEST_F(SupplyTest, TheStockIsExactlyTheSumOfTheSuppliesWhateverIsEdited) {
+  // Moving differences would leave 1e9 + 0.3 - 1e9 + 0.1 = 0.40000000009...
+  StoreSupply(cat, post, Line(1, 0, 1e9), true);
+  StoreSupply(cat, post, Line(1, 0, 0.3), true);
+  SupplyLine edited = Line(1, 0, 0.1);
+  edited.num = 1;
+  post.First();
+  StoreSupply(cat, post, edited, false);
+  EXPECT_EQ(Stock().at(1), 0.1 + 0.3);
+  EXPECT_EQ(Stock(), Supplied());
+}
+
+TEST_F(SupplyTest, DeletingALineTakesItsQuantityOffTheStock) {
+  StoreSupply(cat, post, Line(1, 2), true);
+  StoreSupply(cat, post, Line(2, 1), true);
+  post.First();
+  DeleteSupply(cat, post);
+  EXPECT_EQ(Stock(), (std::map<int, double>{{1, 0}, {2, 500}, {3, 0}}));
+  EXPECT_EQ(Stock(), Supplied());
+  {
+    UnwritableFile locked("cat.d");
+    post.First();
+    EXPECT_THROW(DeleteSupply(cat, post), ESaveFailed);
+  }
+  EXPECT_EQ(post.RecordCount(), 1);
+  EXPECT_EQ(Stock(), (std::map<int, double>{{1, 0}, {2, 500}, {3, 0}}));
+  EXPECT_EQ(Stock(), Supplied());
+}
+
+TEST_F(SupplyTest, AStockThatDisagreesWithTheSuppliesIsFoundAndMended) {
+  StoreSupply(cat, post, Line(2, 1), true);
+  cat.Locate("catid", 1, 0);
+  StoreRecord(cat, false, {{"ost", 5000.0}}, "cat.d", "");
+  cat.Locate("catid", 2, 0);
+  StoreRecord(cat, false, {{"ost", 500.0 + 1e-9}}, "cat.d", "");  // rounding of an older file: agrees
+  hidden = 1;
+  cat.SetFiltered(true);
+  const std::vector<StockMismatch> found = FindStockMismatches(cat, post);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].catid, 1);
+  EXPECT_EQ(found[0].name, "Ингридиент 1");
+  EXPECT_EQ(found[0].stock, 5000);
+  EXPECT_EQ(found[0].supplied, 0);
+  MendStock(cat, post, found);
+  EXPECT_EQ(Stock().at(1), 0);
+  EXPECT_TRUE(FindStockMismatches(cat, post).empty());
+  EXPECT_TRUE(cat.Filtered());
 }

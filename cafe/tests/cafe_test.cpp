@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cafe_folder.h"
+#include "dataset_scopes.h"
 #include "name_search.h"
 #include "record_store.h"
 #include "rtl/format_settings.h"
@@ -86,4 +87,30 @@ TEST(RecordStoreTest, TheNextIdLooksPastTheFilterAndKeepsIt) {
   EXPECT_EQ(NextId(cat, "catid"), 9);
   EXPECT_TRUE(cat.Filtered());
   EXPECT_EQ(cat.RecordCount(), 2);
+}
+
+TEST(DatasetScopesTest, TheFilterComesBackAfterAThrowAndARecordLeftHalfFilledIsCancelled) {
+  CafeFolder cafe;
+  TDunorTable group("tGroup");
+  OpenTable(group, "group.d");
+  group.OnFilterRecord = [](TDataSet& d, bool& accept) { accept = d.FieldByName("type")->AsString() == "БАР"; };
+  group.SetFiltered(true);
+  ASSERT_EQ(group.RecordCount(), 2);
+  EXPECT_THROW(
+      {
+        FilterSuspended all(group);
+        EXPECT_EQ(group.RecordCount(), 6);
+        RecordEdit edit = RecordEdit::Append(group);
+        group.FieldByName("name")->SetAsString("Наполовину");
+        throw std::runtime_error("the work failed");
+      },
+      std::runtime_error);
+  EXPECT_TRUE(group.Filtered());
+  EXPECT_EQ(group.RecordCount(), 2);
+  EXPECT_EQ(group.State(), dsBrowse);
+  EXPECT_EQ(group.Cursor()->RecordCount(), 6);
+  // NextId looks past the filter and puts it back.
+  EXPECT_EQ(NextId(group, "grp"), 7);
+  EXPECT_TRUE(group.Filtered());
+  EXPECT_EQ(group.RecordCount(), 2);
 }

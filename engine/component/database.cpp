@@ -25,7 +25,7 @@ void RemoveFrom(std::vector<TDunorDataset*>& list, TDunorDataset* dataset) {
 
 }  // namespace
 
-std::string TableFileNamePart(const std::string& tableName) {
+std::string dunor::TableFileNamePart(const std::string& tableName) {
   const size_t cut = tableName.find_last_of("/\\:");
   return cut == std::string::npos ? tableName : tableName.substr(cut + 1);
 }

@@ -6,9 +6,14 @@
 #include "DunorConst.h"
 #include "DunorTbl.h"
 #include "component/dunor_master_link.h"
+#include "component/filter_binding.h"
+#include "component/record_view.h"
 #include "rtl/cp1251.h"
 #include "server/store_table.h"
 #include "table/slot_access.h"
+
+using dunor::Load;
+using dunor::Store;
 
 namespace {
 
@@ -17,11 +22,11 @@ constexpr int kMaxRecordBuffer = 65535;
 constexpr int kTrailerSize = static_cast<int>(sizeof(void*) + 1 + sizeof(int32_t));
 
 TFieldType FrameworkType(uint8_t engineType) {
-  static const TFieldType kMap[kDunorTypeCount] = {
+  static const TFieldType kMap[dunor::kDunorTypeCount] = {
       ftUnknown,  ftSmallint, ftInteger, ftLargeint, ftBoolean, ftFloat, ftCurrency, ftDate,    ftTime,
       ftDateTime, ftAutoInc,  ftString,  ftString,   ftBlob,    ftMemo,  ftFmtMemo,  ftGraphic,
   };
-  return engineType < kDunorTypeCount ? kMap[engineType] : ftUnknown;
+  return engineType < dunor::kDunorTypeCount ? kMap[engineType] : ftUnknown;
 }
 
 // Zero is a value, not null, for these types.
@@ -32,7 +37,15 @@ bool ZeroIsValue(TFieldType t) {
 
 }  // namespace
 
-TDunorDataset::TDunorDataset(std::string name) : TDataSet(std::move(name)) {}
+TDunorDataset::TDunorDataset(std::string name)
+    : TDataSet(std::move(name)),
+      view_(std::make_unique<dunor::RecordView>()),
+      filterBinding_(std::make_unique<dunor::FilterBinding>()) {}
+
+int TDunorDataset::RecordCount() const { return view_->Count(); }
+int TDunorDataset::ViewCount() const { return view_->Count(); }
+TDunorRecord* TDunorDataset::ViewRecord(int row) const { return view_->At(row); }
+void TDunorDataset::InternalLast() { current_ = view_->Count(); }
 
 TDunorDataset::~TDunorDataset() {
   if (masterLink_) masterLink_->destroying_ = true;
@@ -118,7 +131,7 @@ void TDunorDataset::InternalOpen() {
     DestroyDataFields();
     throw;
   }
-  view_.Clear();
+  view_->Clear();
   rangeActive_ = MasterRangeKeys();
   try {
     if (cursor_->RecordCount() > 0) Rebuild(false);
@@ -158,7 +171,7 @@ void TDunorDataset::InternalClose() {
   DestroyDataFields();
   current_ = -1;
   activeEntry_ = nullptr;
-  view_.Clear();
+  view_->Clear();
   openComplete_ = false;
   if (database_) database_->UnregisterOpen(this);
 }
@@ -180,7 +193,8 @@ void TDunorDataset::PrepareKey(int index, const std::string& names) {
   k.KeyCount = 0;
   if (names.empty() || !cursor_) return;
   const std::string ansi = rtl::Utf8ToAnsi(names);
-  for (const std::string& name : SplitFieldNames(ansi)) k.FieldObjects.push_back(FieldByName(rtl::AnsiToUtf8(name)));
+  for (const std::string& name : dunor::SplitFieldNames(ansi))
+    k.FieldObjects.push_back(FieldByName(rtl::AnsiToUtf8(name)));
   BuildFieldList(*cursor_, k.Fields, ansi);
   bool calc =
       std::any_of(k.FieldObjects.begin(), k.FieldObjects.end(), [](TField* f) { return f->FieldKind() != fkData; });
@@ -202,14 +216,14 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
   TDunorRecord* remembered = nullptr;
   if (openComplete_) {
     CheckBrowseMode();
-    if (current_ >= 0 && current_ < view_.Count()) remembered = view_.At(current_);
+    if (current_ >= 0 && current_ < view_->Count()) remembered = view_->At(current_);
     DisableControls();
     Fire(BeforeScroll);
   }
   // The filter state holds for the whole pass and is given back however it
   // ends, so a failing handler leaves a consistent (empty) view behind.
   const TDataSetState saved = State();
-  std::vector<TDunorRecord*>& rows = view_.Edit();
+  std::vector<TDunorRecord*>& rows = view_->Edit();
   rows.clear();
   rows.reserve(static_cast<size_t>(cursor_->RecordCount()));
   SetStateQuiet(dsFilter);
@@ -237,7 +251,7 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
   const KeyBuffer& index = keys_[kIndexKey];
   sorted_ = false;
   if (!index.Fields.empty()) {
-    SortEntries(*cursor_, rows, index.Fields, sortOptions_ & vsoCaseInsensitive, sortOptions_ & vsoDescendSort);
+    dunor::SortEntries(*cursor_, rows, index.Fields, sortOptions_ & vsoCaseInsensitive, sortOptions_ & vsoDescendSort);
     sorted_ = true;
   }
   current_ = -1;
@@ -256,8 +270,8 @@ void TDunorDataset::Rebuild(bool keepCurrent) {
 // --- fetching --------------------------------------------------------------
 
 TGetResult TDunorDataset::GetRecord(TGetMode mode, bool check) {
-  const int last = view_.Count() - 1;
-  if (view_.Empty()) return grEOF;
+  const int last = view_->Count() - 1;
+  if (view_->Empty()) return grEOF;
   switch (mode) {
     case gmNext:
       if (current_ >= last) return grEOF;
@@ -280,27 +294,27 @@ TGetResult TDunorDataset::GetRecord(TGetMode mode, bool check) {
 
 void TDunorDataset::Fetched() {
   // Browsing reads the record's own values; a copy is made only for an edit.
-  activeEntry_ = view_.At(current_);
+  activeEntry_ = view_->At(current_);
   activeRecNo_ = current_ + 1;
   CalculateFields();
 }
 
 TDunorRecord* TDunorDataset::CurrentRecord() const {
-  return current_ >= 0 && current_ < view_.Count() ? activeEntry_ : nullptr;
+  return current_ >= 0 && current_ < view_->Count() ? activeEntry_ : nullptr;
 }
 
 int TDunorDataset::CurrentRecNo() const {
   if (State() == dsInternalCalc) return -1;
   if (State() == dsInsert) return -1;
-  return view_.Empty() ? 0 : activeRecNo_;
+  return view_->Empty() ? 0 : activeRecNo_;
 }
 
 void TDunorDataset::InternalGotoBookmark(TBookmark bookmark) {
-  const int row = view_.Find(bookmark);
+  const int row = view_->Find(bookmark);
   if (row >= 0) current_ = row;
 }
 
-bool TDunorDataset::BookmarkValid(TBookmark bookmark) const { return view_.Find(bookmark) >= 0; }
+bool TDunorDataset::BookmarkValid(TBookmark bookmark) const { return view_->Find(bookmark) >= 0; }
 
 int TDunorDataset::CompareBookmarks(TBookmark a, TBookmark b) const {
   if (!a && !b) return 0;
@@ -408,7 +422,7 @@ const uint8_t* TDunorDataset::DataValues(const TField& field) const {
   // An empty view has no record to read, except in the states that read a
   // buffer of their own.
   const TDataSetState s = State();
-  if (view_.Empty() && s != dsInsert && s != dsFilter && s != dsSetKey) return nullptr;
+  if (view_->Empty() && s != dsInsert && s != dsFilter && s != dsSetKey) return nullptr;
   return ReadBuffer(field);
 }
 
@@ -463,7 +477,7 @@ bool TDunorDataset::GetFieldNumber(const TField& field, int64_t* whole, double* 
 TFieldValue TDunorDataset::RowValue(int row, const TField& field) const {
   TFieldValue v;
   if (row < 0 || row >= ViewCount() || field.FieldKind() != fkData) return TFieldValue::Null();
-  if (!FieldValue(view_.At(row)->Values, field, v)) return TFieldValue::Null();
+  if (!FieldValue(view_->At(row)->Values, field, v)) return TFieldValue::Null();
   return v;
 }
 
@@ -483,7 +497,7 @@ uint8_t* TDunorDataset::WriteBuffer() {
 
 void TDunorDataset::Store(uint8_t* values, const TDunorField& d, const TField& field, const TFieldValue& v) {
   uint8_t* slot = values + d.Offset;
-  if (d.FieldType == dtString || IsBlobType(d.FieldType)) {
+  if (d.FieldType == dtString || dunor::IsBlobType(d.FieldType)) {
     std::string_view text = v.IsNull ? std::string_view() : std::string_view(v.Text);
     if (d.FieldType == dtString && field.Size() > 0 && text.size() > static_cast<size_t>(field.Size()))
       text = text.substr(0, static_cast<size_t>(field.Size()));

@@ -6,7 +6,9 @@
 #include "DunorConst.h"
 #include "DunorTbl.h"
 #include "component/dunor_master_link.h"
+#include "component/record_view.h"
 #include "component/unicod.h"
+#include "order/DunorOrder.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "server/store_table.h"
@@ -43,7 +45,7 @@ void TDunorDataset::ApplyDefault(TField& field, const std::string& text) {
   const TFieldType t = field.DataType();
   if (text == "TODAY" && t == ftDate) return field.SetAsInteger(rtl::Today());
   if (text == "NOW" && (t == ftDateTime || t == ftDate || t == ftTime)) return field.SetAsDateTime(rtl::Now());
-  if (text == "UNICOD" && t == ftString) return field.SetAsString(NextUnicode());
+  if (text == "UNICOD" && t == ftString) return field.SetAsString(dunor::NextUnicode());
   field.SetAsString(text);
 }
 
@@ -57,12 +59,13 @@ void TDunorDataset::InternalNewRecord() {
     }
     if (!text.empty()) ApplyDefault(*f, text);
   }
-  // A detail record starts with its master's key values. The link's list is
-  // empty while no open master is linked: the property text may name fields
-  // a closed master does not have yet.
-  if (masterLink_) {
+  // A detail record starts with its open master's key values; with no open
+  // master its range fields stay empty. The link's list is empty while no
+  // open master is linked: the property text may name fields a closed master
+  // does not have yet.
+  if (masterLink_ && masterLink_->Active()) {
     const std::vector<TField*>& masters = masterLink_->MasterFieldList();
-    const auto details = SplitFieldNames(rangeFieldNames_);
+    const auto details = dunor::SplitFieldNames(rangeFieldNames_);
     for (size_t i = 0; i < std::min(masters.size(), details.size()); ++i)
       FieldByName(details[i])->SetValue(masters[i]->Value());
   }
@@ -94,18 +97,18 @@ void TDunorDataset::PostInsert(bool inOrder) {
   if (!cursor_->PostRecord(editBuffer_.Data(), nullptr, error, &posted))
     DatabaseError(DunorConst::SErrorSavingNew + error);
   if (dunor::StoreTable* server = ServerTable()) server->Attach(posted);
-  view_.Append(posted);
-  current_ = view_.Count() - 1;
+  view_->Append(posted);
+  current_ = view_->Count() - 1;
   if (inOrder && !indexFieldNames_.empty() && sorted_ && (sortOptions_ & vsoInsertInOrder)) {
-    int at = FindInsertPosition(*cursor_, view_.Rows(), keys_[kIndexKey].Fields, sortOptions_ & vsoDescendSort);
+    int at = FindInsertPosition(*cursor_, view_->Rows(), keys_[kIndexKey].Fields, sortOptions_ & vsoDescendSort);
     if (at >= 0) {
-      view_.MoveLast(at);
+      view_->MoveLast(at);
       current_ = at;
     }
-  } else if (sorted_ && !indexFieldNames_.empty() && view_.Count() > 1) {
+  } else if (sorted_ && !indexFieldNames_.empty() && view_->Count() > 1) {
     // A record that stays last out of key order ends the view's key order,
     // so a binary search can never miss it.
-    int r = CompareRecords(*cursor_, view_.At(current_ - 1)->Values, posted->Values, keys_[kIndexKey].Fields);
+    int r = CompareRecords(*cursor_, view_->At(current_ - 1)->Values, posted->Values, keys_[kIndexKey].Fields);
     if ((sortOptions_ & vsoDescendSort) ? r < 0 : r > 0) sorted_ = false;
   }
 }
@@ -136,12 +139,12 @@ void TDunorDataset::InternalDelete() {
   std::string error;
   if (!e) DatabaseError(std::string(DunorConst::SErrorDeleting) + DunorConst::SRecordNotFound);
   if (!cursor_->DeleteRecord(e, error)) DatabaseError(DunorConst::SErrorDeleting + error);
-  view_.Erase(current_);
+  view_->Erase(current_);
   RaisePending();
 }
 
 void TDunorDataset::InternalAddRecord(const std::vector<TFieldValue>& values, bool append) {
-  if (append) current_ = view_.Count();
+  if (append) current_ = view_->Count();
   InternalInitRecord();
   SetStateQuiet(dsInsert);
   try {
@@ -171,7 +174,7 @@ void TDunorDataset::SaveToFile(const std::string& fileName) {
   if (cursor_->SaveToFile(fileName, SaveOptions, sortOptions_ & vsoCaseInsensitive, rtl::Utf8ToAnsi(indexFieldNames_),
                           error, &replaced))
     return;
-  if (replaced) throw EFileReplaced(Name.empty() ? error : Name + ": " + error);
+  if (replaced) throw dunor::EFileReplaced(Name.empty() ? error : Name + ": " + error);
   DatabaseError(error);
 }
 
@@ -213,7 +216,7 @@ void TDunorDataset::EmptyTable() {
     if (!d.Active()) return;
     d.Cancel();
     d.DisableControls();
-    d.view_.Clear();
+    d.view_->Clear();
     d.current_ = -1;
     d.activeEntry_ = nullptr;
   });
@@ -239,7 +242,7 @@ void TDunorDataset::InternalRefresh() {
   if (serverTable_) return RefreshFromServer();
   std::string remembered;
   if (!UniqueFieldNames.empty() && CurrentRecord()) {
-    for (const std::string& name : SplitFieldNames(UniqueFieldNames))
+    for (const std::string& name : dunor::SplitFieldNames(UniqueFieldNames))
       remembered += FieldByName(name)->AsString() + "\t";
   }
   {
@@ -264,8 +267,8 @@ void TDunorDataset::InternalRefresh() {
     PrepareKey(kSearchKey, UniqueFieldNames);
     int pos = 1;
     for (size_t i = 0; i < key.Fields.size(); ++i)
-      TextToValue(*cursor_, key.Data(), rtl::Utf8ToAnsi(ExtractTabItem(remembered, pos)), *key.Fields[i]);
-    current_ = FindKey(*cursor_, view_.Rows(), key.Data(), key.Fields, key.KeyCount, 0, false);
+      TextToValue(*cursor_, key.Data(), rtl::Utf8ToAnsi(dunor::ExtractTabItem(remembered, pos)), *key.Fields[i]);
+    current_ = FindKey(*cursor_, view_->Rows(), key.Data(), key.Fields, key.KeyCount, 0, false);
   }
   Fire(AfterScroll);
 }

@@ -2,6 +2,8 @@
 // binds to the open table, testing records, and the find walk.
 #include "DunorConst.h"
 #include "DunorTbl.h"
+#include "component/filter_binding.h"
+#include "component/record_view.h"
 #include "filter/DunorParser.h"
 #include "rtl/cp1251.h"
 
@@ -43,24 +45,24 @@ void TDunorDataset::SetFiltered(bool value) {
 
 void TDunorDataset::FreeFilterConditions() {
   filterConditions_.reset();
-  filterBinding_.Clear();
+  filterBinding_->Clear();
 }
 
 // --- binding ---------------------------------------------------------------
 
 void TDunorDataset::ResolveFilter() {
-  filterBinding_.Clear();
+  filterBinding_->Clear();
   if (!filterConditions_ || filterConditions_->empty()) return;
   if (!cursor_) DatabaseError(DBConst::SDataSetClosed);
-  filterBinding_.Bind(*filterConditions_, *cursor_, *this);
+  filterBinding_->Bind(*filterConditions_, *cursor_, *this);
 }
 
 // --- testing a record ------------------------------------------------------
 
 bool TDunorDataset::MatchFilterConditions(const TDunorRecord* record) {
   if (!filterConditions_ || filterConditions_->empty()) return true;
-  if (!filterBinding_.BoundTo(*filterConditions_, cursor_)) ResolveFilter();
-  return record && filterBinding_.Matches(*filterConditions_, *record, FilterOptions & foCaseInsensitive, *this);
+  if (!filterBinding_->BoundTo(*filterConditions_, cursor_)) ResolveFilter();
+  return record && filterBinding_->Matches(*filterConditions_, *record, FilterOptions & foCaseInsensitive, *this);
 }
 
 bool TDunorDataset::AcceptRecord(TDunorRecord* record) {
@@ -81,14 +83,14 @@ bool TDunorDataset::FindRecord(bool restart, bool forward) {
     // scroll events.
     if (restart) {
       forward ? First() : Last();
-      return !view_.Empty();
+      return !view_->Empty();
     }
     forward ? Next() : Prior();
-    return !view_.Empty() && (forward ? !Eof() : !Bof());
+    return !view_->Empty() && (forward ? !Eof() : !Bof());
   }
   Fire(BeforeScroll);
   if (!filter_.empty()) ResolveFilter();
-  const std::vector<TDunorRecord*>& rows = view_.Rows();
+  const std::vector<TDunorRecord*>& rows = view_->Rows();
   const int count = static_cast<int>(rows.size());
   const int step = forward ? 1 : -1;
   int i = restart ? (forward ? 0 : count - 1) : current_ + step;

@@ -16,7 +16,7 @@ class TDunorMasterLink : public TDetailDataLink {
     fields_.clear();
     if (Active()) {
       std::vector<TField*> found;
-      for (const std::string& name : SplitFieldNames(detail_->masterFields_))
+      for (const std::string& name : dunor::SplitFieldNames(detail_->masterFields_))
         found.push_back(DataSet()->FieldByName(name));
       fields_ = std::move(found);
     }

@@ -5,6 +5,8 @@
 #include "DunorConst.h"
 #include "DunorTbl.h"
 #include "component/dunor_master_link.h"
+#include "component/record_view.h"
+#include "order/DunorOrder.h"
 #include "rtl/cp1251.h"
 #include "rtl/numconv.h"
 
@@ -77,7 +79,7 @@ void TDunorDataset::FillKey(int k, const std::string& text) {
   int taken = 0;
   for (TDunorField* f : key.Fields) {
     if (pos > static_cast<int>(ansi.size())) break;
-    const std::string value = ExtractTabItem(ansi, pos);
+    const std::string value = dunor::ExtractTabItem(ansi, pos);
     if (!value.empty()) TextToValue(*cursor_, key.Data(), value, *f);
     ++taken;
   }
@@ -164,7 +166,7 @@ void TDunorDataset::ReRange() {
 
 int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) {
   CheckBrowseMode();
-  if (view_.Empty() || keyFields.empty() || keyValues.IsNull() ||
+  if (view_->Empty() || keyFields.empty() || keyValues.IsNull() ||
       (keyValues.kind == TVariant::vArray && keyValues.items.empty()))
     return -1;
   PrepareKey(kSearchKey, keyFields);
@@ -186,7 +188,7 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
       texts.push_back(ci ? rtl::AnsiUpperCase(text) : text);
     }
     FilterStateGuard filtering(*this);
-    const std::vector<TDunorRecord*>& rows = view_.Rows();
+    const std::vector<TDunorRecord*>& rows = view_->Rows();
     for (size_t row = 0; row < rows.size(); ++row) {
       FilterRecord = rows[row];
       bool match = true;
@@ -232,7 +234,7 @@ int TDunorDataset::Search(const std::string& keyFields, const TVariant& keyValue
   const bool prefix =
       index.compare(0, wanted.size(), wanted) == 0 && (index.size() == wanted.size() || index[wanted.size()] == ';');
   const bool binary = prefix && sorted_ && !(sortOptions_ & vsoCaseInsensitive);
-  return FindKey(*cursor_, view_.Rows(), key.Data(), key.Fields, key.KeyCount, 0, binary,
+  return FindKey(*cursor_, view_->Rows(), key.Data(), key.Fields, key.KeyCount, 0, binary,
                  sortOptions_ & vsoDescendSort);
 }
 
@@ -254,9 +256,9 @@ TVariant TDunorDataset::Lookup(const std::string& keyFields, const TVariant& key
   const int at = Search(keyFields, keyValues, 0);
   current_ = remembered;
   if (at < 0) return {};
-  TDunorRecord* found = view_.At(at);
+  TDunorRecord* found = view_->At(at);
   std::vector<TField*> results;
-  for (const std::string& name : SplitFieldNames(resultFields)) results.push_back(FieldByName(name));
+  for (const std::string& name : dunor::SplitFieldNames(resultFields)) results.push_back(FieldByName(name));
   std::vector<TVariant> values;
   {
     FilterStateGuard filtering(*this);

@@ -45,21 +45,10 @@ dunor::StoreTable* TDunorDataset::ServerTable() const {
 }
 
 void TDunorDataset::LoadFromServer(std::unique_ptr<dunor::StoreTable> serverTable) {
-  auto fresh = std::make_unique<TDunorCursor>();
-  fresh->OnDestroyRecordData = [this](void** data) {
-    if (OnDestroyRecordData) OnDestroyRecordData(*this, data);
-  };
+  std::unique_ptr<TDunorCursor> fresh = FreshTable();
   std::string error;
   if (!serverTable->Load(*fresh, error)) DatabaseError(DunorConst::SErrorOpeningTable + error);
-  if (OnCallback) fresh->OnProgress = [this](int percent) { OnCallback(*this, percent); };
-  // The buffers and the view refer to the table that goes now.
-  ReleaseBuffers();
-  view_.Clear();
-  current_ = -1;
-  activeEntry_ = nullptr;
-  serverTable_ = std::move(serverTable);
-  ownedCursor_ = std::move(fresh);
-  cursor_ = ownedCursor_.get();
+  TakeTable(std::move(fresh), std::move(serverTable));
 }
 
 void TDunorDataset::RefreshFromServer() {
@@ -119,6 +108,6 @@ void TDunorDataset::SaveTogether(const std::vector<TDunorDataset*>& tables) {
   for (size_t i = 0; i < parts.size(); ++i)
     if (parts[i]->Table() == r.table) named = owners[i];
   const std::string message = named && !named->Name.empty() ? named->Name + ": " + r.error : r.error;
-  if (r.status == dunor::ApplyResult::kConflict) throw EChangedElsewhere(message);
+  if (r.status == dunor::ApplyResult::kConflict) throw dunor::EChangedElsewhere(message);
   throw EDatabaseError(message);
 }

@@ -8,6 +8,7 @@
 
 #include "DunorConst.h"
 #include "DunorTbl.h"
+#include "component/record_view.h"
 #include "rtl/cp1251.h"
 #include "server/store_table.h"
 
@@ -39,18 +40,34 @@ uint8_t EngineType(const TFieldDef& d) {
 
 // --- loading (TDunorDataset) -------------------------------------------------
 
-void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsStream) {
-  // Read into a fresh table and take it only when the read succeeds: a
-  // failed reload leaves the open table as it was.
+std::unique_ptr<TDunorCursor> TDunorDataset::FreshTable() {
   auto fresh = std::make_unique<TDunorCursor>();
-  fresh->Password = ownedCursor_ ? ownedCursor_->Password : std::string();
-  if (auto* table = dynamic_cast<TDunorTable*>(this)) {
-    if (!ownedCursor_) fresh->Password = rtl::Utf8ToAnsi(table->Password());
-  }
   fresh->OnDestroyRecordData = [this](void** data) {
     if (OnDestroyRecordData) OnDestroyRecordData(*this, data);
   };
   if (OnCallback) fresh->OnProgress = [this](int percent) { OnCallback(*this, percent); };
+  return fresh;
+}
+
+void TDunorDataset::TakeTable(std::unique_ptr<TDunorCursor> fresh, std::unique_ptr<dunor::StoreTable> serverTable) {
+  // The buffers and the view refer to the table that goes now.
+  ReleaseBuffers();
+  view_->Clear();
+  current_ = -1;
+  activeEntry_ = nullptr;
+  serverTable_ = std::move(serverTable);
+  ownedCursor_ = std::move(fresh);
+  cursor_ = ownedCursor_.get();
+}
+
+void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsStream) {
+  // Read into a fresh table and take it only when the read succeeds: a
+  // failed reload leaves the open table as it was.
+  std::unique_ptr<TDunorCursor> fresh = FreshTable();
+  fresh->Password = ownedCursor_ ? ownedCursor_->Password : std::string();
+  if (auto* table = dynamic_cast<TDunorTable*>(this)) {
+    if (!ownedCursor_) fresh->Password = rtl::Utf8ToAnsi(table->Password());
+  }
   fresh->PartialOpen = PartialOpen;
 
   std::string error;
@@ -68,13 +85,8 @@ void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsSt
     ok = fresh->ReadTable(stream, error);
   }
   if (!ok) DatabaseError(DunorConst::SErrorOpeningTable + error);
-  // The buffers and the view refer to the table that goes now.
-  ReleaseBuffers();
-  view_.Clear();
-  current_ = -1;
-  activeEntry_ = nullptr;
-  ownedCursor_ = std::move(fresh);
-  cursor_ = ownedCursor_.get();
+  // A table read from a stream is a table of files, also on a server's database.
+  TakeTable(std::move(fresh), nullptr);
   if (!error.empty() && PartialOpen && OnPartialOpenMessage) OnPartialOpenMessage(error);
 }
 
@@ -129,13 +141,13 @@ void TDunorTable::SetCloneDS(TDunorDataset* source) {
 }
 
 std::string TDunorTable::ServerTableName() const {
-  std::string name = TableFileNamePart(tableName_);
+  std::string name = dunor::TableFileNamePart(tableName_);
   if (name.size() > 2 && name.compare(name.size() - 2, 2, ".d") == 0) name.resize(name.size() - 2);
   return name;
 }
 
 std::string TDunorTable::FullTableName() const {
-  if (!Database() || TableFileNamePart(tableName_) != tableName_) return tableName_;
+  if (!Database() || dunor::TableFileNamePart(tableName_) != tableName_) return tableName_;
   return Database()->DatabasePath() + tableName_;
 }
 
@@ -146,7 +158,7 @@ void TDunorTable::SetDatabase(TDunorDatabase* database) {
   if (previous) previous->RemoveReference(this);
   if (!database) return;
   database->AddReference(this);
-  if (!database->DatabasePath().empty() && !tableName_.empty()) tableName_ = TableFileNamePart(tableName_);
+  if (!database->DatabasePath().empty() && !tableName_.empty()) tableName_ = dunor::TableFileNamePart(tableName_);
 }
 
 std::string TDunorTable::Password() const {

@@ -8,6 +8,8 @@
 #include "order/DunorOrder.h"
 #include "rtl/cp1251.h"
 
+namespace dunor {
+
 namespace {
 
 // Types whose slots hold the same kind of number compare with each other.
@@ -188,3 +190,5 @@ bool FilterBinding::Matches(const TDunorCFieldList& conditions, const TDunorReco
   }
   return true;
 }
+
+}  // namespace dunor

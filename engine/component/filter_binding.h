@@ -19,6 +19,8 @@
 #include "filter/DunorParser.h"
 #include "table/DunorCursor.h"
 
+namespace dunor {
+
 class FilterBinding {
  public:
   // Binds `conditions` to `table`, setting each one's Constant and, for
@@ -54,3 +56,5 @@ class FilterBinding {
   std::vector<Binding> bindings_;
   const TDunorCursor* table_ = nullptr;
 };
+
+}  // namespace dunor

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunor {
+
 namespace {
 
 // Each erase shifts the list of gaps, each closing moves every row: gaps
@@ -111,3 +113,5 @@ std::vector<TDunorRecord*>& RecordView::Edit() {
   indexed_ = false;
   return slots_;
 }
+
+}  // namespace dunor

@@ -19,6 +19,8 @@
 
 #include "table/DunorCursor.h"
 
+namespace dunor {
+
 class RecordView {
  public:
   int Count() const { return static_cast<int>(slots_.size() - gaps_.size()); }
@@ -59,3 +61,5 @@ class RecordView {
   mutable std::vector<uint32_t> index_;
   mutable bool indexed_ = false;
 };
+
+}  // namespace dunor

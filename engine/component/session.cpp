@@ -5,6 +5,7 @@
 #include "component/DunorDatabase.h"
 #include "component/DunorSession.h"
 #include "rtl/cp1251.h"
+#include "table/sapphire.h"
 
 namespace {
 
@@ -16,14 +17,16 @@ std::vector<std::string>::iterator FindPassword(std::vector<std::string>& list, 
 
 }  // namespace
 
+TSapphire& TDunorSession::Cipher() { return dunor::SessionCipher(); }
+
 TDunorSession::TDunorSession() {
   // Touching the cipher first makes it outlive this session at exit.
   Cipher();
-  SetPasswordSearch([this](uint8_t* block, std::string& password) { return CheckPassword(block, password); });
+  dunor::SetPasswordSearch([this](uint8_t* block, std::string& password) { return CheckPassword(block, password); });
 }
 
 TDunorSession::~TDunorSession() {
-  SetPasswordSearch(nullptr);
+  dunor::SetPasswordSearch(nullptr);
   // Databases belong to their owners; at the end they are closed and cut
   // loose so that their own destruction later does not reach a dead session.
   while (!databases_.empty()) {
@@ -79,9 +82,9 @@ bool TDunorSession::AskPassword(std::string& utf8) {
 }
 
 bool TDunorSession::CheckPassword(uint8_t* block, std::string& password) {
-  if (!password.empty() && TestPassword(Cipher(), block, password)) return true;
+  if (!password.empty() && dunor::TestPassword(Cipher(), block, password)) return true;
   for (const std::string& known : passwords_) {
-    if (TestPassword(Cipher(), block, known)) {
+    if (dunor::TestPassword(Cipher(), block, known)) {
       password = known;
       return true;
     }
@@ -93,7 +96,7 @@ bool TDunorSession::CheckPassword(uint8_t* block, std::string& password) {
   for (int attempt = 1; attempt <= tries; ++attempt) {
     if (!AskPassword(entered)) return false;
     const std::string ansi = rtl::Utf8ToAnsi(entered);
-    if (TestPassword(Cipher(), block, ansi)) {
+    if (dunor::TestPassword(Cipher(), block, ansi)) {
       AddPassword(entered);
       password = ansi;
       return true;

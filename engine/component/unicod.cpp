@@ -2,6 +2,8 @@
 
 #include "rtl/datetime.h"
 
+namespace dunor {
+
 namespace {
 
 const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -63,3 +65,5 @@ std::string NextUnicode() {
   at.millisecond = tod % 1000;
   return generator.Next(at);
 }
+
+}  // namespace dunor

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_set>
 
+namespace dunor {
+
 class UnicodGenerator {
  public:
   struct Moment {
@@ -26,3 +28,5 @@ class UnicodGenerator {
 
 // The process-wide generator at the current local time; UTF-8 (ASCII) text.
 std::string NextUnicode();
+
+}  // namespace dunor

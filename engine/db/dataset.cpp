@@ -39,9 +39,12 @@ void TDataSet::DataEvent(TDataEvent event, TField* field) {
   }
   if (dataSources_.empty()) return;
   // Controls hear nothing while disabled; they get one change notice when
-  // enabled again. The browse-mode check must still reach them.
+  // enabled again. The browse-mode check must still reach them, and so must
+  // an open or a close.
   if (disableCount_ > 0 && event != deCheckBrowseMode && event != deUpdateRecord) {
     changedWhileDisabled_ = true;
+    if (event == deUpdateState)
+      for (TDataSource* s : std::vector<TDataSource*>(dataSources_)) s->ActiveCheck();
     return;
   }
   for (TDataSource* s : std::vector<TDataSource*>(dataSources_)) s->DataEvent(event, field);

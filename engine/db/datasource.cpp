@@ -24,10 +24,18 @@ void TDataSource::RemoveLink(TDataLink* link) {
   links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
 }
 
-void TDataSource::DataEvent(TDataEvent event, TField* field) {
-  // Opening and closing are told as such; other state changes as editing.
+void TDataSource::ActiveCheck() {
   const bool active = dataSet_ && dataSet_->Active();
+  if (active == wasActive_) return;
+  wasActive_ = active;
   // A link may remove itself while it is told; walk a copy.
+  for (TDataLink* link : std::vector<TDataLink*>(links_)) link->ActiveChanged();
+}
+
+void TDataSource::DataEvent(TDataEvent event, TField* field) {
+  // Opening and closing are told as such, before the event that follows
+  // them; other state changes as editing.
+  ActiveCheck();
   for (TDataLink* link : std::vector<TDataLink*>(links_)) {
     switch (event) {
       case deFieldChange:
@@ -36,14 +44,10 @@ void TDataSource::DataEvent(TDataEvent event, TField* field) {
       case deDataSetScroll: link->DataSetScrolled(); break;
       case deLayoutChange: link->LayoutChanged(); break;
       case deUpdateRecord: link->UpdateData(); break;
-      case deUpdateState:
-        if (active != wasActive_) link->ActiveChanged();
-        link->EditingChanged();
-        break;
+      case deUpdateState: link->EditingChanged(); break;
       case deCheckBrowseMode: link->CheckBrowseMode(); break;
     }
   }
-  wasActive_ = active;
 }
 
 TDataLink::~TDataLink() { SetDataSource(nullptr); }

@@ -8,12 +8,15 @@
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
 
+namespace {
+
 bool IsStringType(TFieldType t) { return t == ftString; }
-bool IsBlobFieldType(TFieldType t) { return t == ftBlob || t == ftMemo || t == ftFmtMemo || t == ftGraphic; }
 bool IsIntegerType(TFieldType t) {
   return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint;
 }
 bool IsFloatType(TFieldType t) { return t == ftFloat || t == ftCurrency; }
+
+}  // namespace
 
 TField::TField(TDataSet* dataSet, std::string fieldName, TFieldType type, int size, TFieldKind kind)
     : dataSet_(dataSet), fieldName_(std::move(fieldName)), type_(type), size_(size), kind_(kind) {

@@ -1,10 +1,8 @@
-// The one comparison of field values, and every order and search built on
-// it: sorts, key searches, insert positions, the unique-key check, and the
-// conversion of a text into a typed value.
+// Searches over ordered views and the conversion of a text into a typed
+// value, built on the table's comparison (table/record_order.h): the insert
+// position of a new record, key search, key texts.
 //
-//   TKeyFieldList keys;
-//   BuildFieldList(cursor, keys, "name;price");
-//   SortEntries(cursor, view, keys, /*caseInsensitive=*/true, /*descending=*/false);
+//   int row = FindKey(cursor, view.Rows(), key.Data(), keys, keys.size(), 0, /*binary=*/true);
 //
 // Texts handed to these routines are code page 1251, as the slots hold them.
 #pragma once
@@ -15,28 +13,7 @@
 #include <vector>
 
 #include "table/DunorCursor.h"
-
-using TKeyFieldList = std::vector<TDunorField*>;
-
-// Negative, 0 or positive. NaN doubles, BLOB and Graphic values compare equal.
-int CompareValues(const TDunorCursor& cursor, const uint8_t* slotA, const uint8_t* slotB, const TDunorField& field,
-                  bool caseInsensitive);
-int CompareStrings(std::string_view a, std::string_view b, bool caseInsensitive);
-// Case-sensitive, over the first `count` fields of `list` (all when negative).
-int CompareRecords(const TDunorCursor& cursor, const uint8_t* a, const uint8_t* b, const TKeyFieldList& list,
-                   int count = -1);
-
-// Appends the fields named in the ";"-separated list; unknown names and
-// BLOB-kind fields are skipped.
-void BuildFieldList(const TDunorCursor& cursor, TKeyFieldList& list, std::string_view fieldNames);
-// The names of a ";"-separated list, trimmed, in order (empty ones kept out).
-std::vector<std::string> SplitFieldNames(std::string_view fieldNames);
-
-// Sorts entries by the key fields. Live entries end up in key order; NaNs
-// come before every number, and deleted or removed entries after the live
-// ones, so the order is a strict one even where the value comparison is not.
-void SortEntries(const TDunorCursor& cursor, std::vector<TDunorRecord*>& entries, const TKeyFieldList& list,
-                 bool caseInsensitive, bool descending);
+#include "table/record_order.h"
 
 // Where the last entry of an ordered view belongs: before the first entry
 // that is not smaller (ascending) or not greater (descending); -1 when it
@@ -54,6 +31,10 @@ int FindKey(const TDunorCursor& cursor, const std::vector<TDunorRecord*>& view, 
 // that does not read as the type gives the empty value.
 void TextToValue(TDunorCursor& cursor, uint8_t* buffer, std::string_view text, const TDunorField& field);
 
+namespace dunor {
+
 // The item of a TAB-separated list starting at the 1-based `pos`; `pos`
 // moves past the TAB (or to the end).
 std::string ExtractTabItem(std::string_view text, int& pos);
+
+}  // namespace dunor

@@ -198,7 +198,8 @@ bool SkipSeparators(std::string_view s, size_t& i, const TextShape& shape) {
 
 int ThisYear() {
   int y = 0, m = 0, d = 0;
-  DecodeDate(Today(), y, m, d);
+  // Today is always a day the calendar holds.
+  static_cast<void>(DecodeDate(Today(), y, m, d));
   return y;
 }
 

@@ -111,6 +111,13 @@ bool HallConfig::ReadFile(const std::string& path, HallConfig& out, std::string&
   return Parse(text.str(), path, out, error);
 }
 
+std::vector<std::string> HallConfig::Params() const {
+  const std::string* values[] = {&server, &database, &user, &password};
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < LineNames().size(); ++i) lines.push_back(LineNames()[i] + "=" + *values[i]);
+  return lines;
+}
+
 void SetHallStoreFactory(HallStoreFactory factory) { Factory() = std::move(factory); }
 
 const HallStoreFactory& InstalledHallStoreFactory() { return Factory(); }

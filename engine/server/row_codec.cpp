@@ -86,16 +86,17 @@ bool ReadHead(TDunorCursor& table, std::string_view image, std::string& error) {
   return table.ReadTable(stream, error);
 }
 
-TDunorRecord* AddStoredRecord(TDunorCursor& table, const std::vector<StoredValue>& row, uint8_t* scratch) {
+TDunorRecord* AddStoredRecord(TDunorCursor& table, const std::vector<StoredValue>& row, uint8_t* scratch,
+                              std::string& error) {
   DecodeRow(table, row, scratch);
   // PostRecord numbers a new record's AutoInc field; a stored record keeps
   // the value it has.
   const std::string autoInc = std::move(table.AutoIncFieldName);
   table.AutoIncFieldName.clear();
-  std::string error;
   TDunorRecord* posted = nullptr;
-  table.PostRecord(scratch, nullptr, error, &posted);
+  const bool ok = table.PostRecord(scratch, nullptr, error, &posted);
   table.AutoIncFieldName = autoInc;
+  if (!ok) return nullptr;
   posted->State = rsUnchanged;
   return posted;
 }
@@ -115,7 +116,8 @@ bool TableBuilder::Row(StoredRow& row, std::string& error) {
     error = "a row came before the table's head";
     return false;
   }
-  TDunorRecord* e = AddStoredRecord(table_, row.values, scratch_.Data());
+  TDunorRecord* e = AddStoredRecord(table_, row.values, scratch_.Data(), error);
+  if (!e) return false;
   if (onRow_) onRow_(e, row);
   return true;
 }
@@ -123,6 +125,14 @@ bool TableBuilder::Row(StoredRow& row, std::string& error) {
 void TableBuilder::Finish() {
   if (scratch_) table_.FreeValues(scratch_.Data());
   table_.RecomputeAutoInc(table_.AutoIncCounter);
+}
+
+bool ReadHallTable(HallStore& store, std::string_view table, TDunorCursor& into, std::string& error) {
+  TableBuilder builder(into, nullptr);
+  uint64_t revision = 0;
+  if (!store.LoadTable(table, builder, revision, error)) return false;
+  builder.Finish();
+  return true;
 }
 
 }  // namespace dunor

@@ -28,8 +28,10 @@ void DecodeRow(TDunorCursor& table, const std::vector<StoredValue>& row, uint8_t
 bool ReadHead(TDunorCursor& table, std::string_view image, std::string& error);
 
 // A record added as it was stored: posted and committed in state
-// rsUnchanged, its AutoInc value kept (not renumbered). Returns the entry.
-TDunorRecord* AddStoredRecord(TDunorCursor& table, const std::vector<StoredValue>& row, uint8_t* scratch);
+// rsUnchanged, its AutoInc value kept (not renumbered). Returns the entry,
+// or null with the table's message.
+TDunorRecord* AddStoredRecord(TDunorCursor& table, const std::vector<StoredValue>& row, uint8_t* scratch,
+                              std::string& error);
 
 // Builds an open table from a load: the head, then each row appended in
 // order; `onRow` learns each new entry with its row (identity, version).

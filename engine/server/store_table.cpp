@@ -190,12 +190,16 @@ bool StoreTable::Refresh(std::string& error) {
         Meta& m = t.meta_[e];
         if (row.version <= m.version) return true;  // our own write, already here
         DecodeRow(c, row.values, scratch.Data());
-        c.BeginEdit(e);
+        if (!c.BeginEdit(e)) {
+          error = DunorConst::SRecordDeleted;
+          return false;
+        }
         if (!c.PostRecord(scratch.Data(), e, error)) return false;
         m.version = row.version;
         return true;
       }
-      TDunorRecord* e = AddStoredRecord(c, row.values, scratch.Data());
+      TDunorRecord* e = AddStoredRecord(c, row.values, scratch.Data(), error);
+      if (!e) return false;
       t.meta_[e] = Meta{row.id, row.version, true};
       t.byId_[row.id] = e;
       return true;
@@ -210,8 +214,10 @@ bool StoreTable::Refresh(std::string& error) {
   }
   for (const RecordId& id : deleted) {
     if (TDunorRecord* e = Find(id)) {
-      std::string ignored;
-      cursor_->DeleteRecord(e, ignored);
+      if (!cursor_->DeleteRecord(e, error)) {
+        cursor_->CommitAll();
+        return false;
+      }
       Forget(e);
     }
   }

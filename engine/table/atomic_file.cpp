@@ -14,6 +14,8 @@
 
 #include "DunorConst.h"
 
+namespace dunor {
+
 namespace {
 
 FileFaultHook& Hook() {
@@ -310,3 +312,5 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
   ::fsync(dir);  // the rename itself, durable
   return true;
 }
+
+}  // namespace dunor

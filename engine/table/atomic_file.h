@@ -37,7 +37,10 @@
 #include <string>
 #include <string_view>
 
+#include "DunorFileFault.h"
 #include "rtl/file_identity.h"
+
+namespace dunor {
 
 struct AtomicWriteOptions {
   // When given and known: the target must still be this file (or be gone);
@@ -55,41 +58,20 @@ struct AtomicWriteOptions {
 
 // Writes the pieces one after the other as the new content of `fileName`,
 // keeping the old file's permissions. False with the reason in `error`.
-bool WriteFileAtomically(const std::string& fileName, std::initializer_list<std::string_view> pieces,
-                         std::string& error, AtomicWriteOptions options = {});
+[[nodiscard]] bool WriteFileAtomically(const std::string& fileName, std::initializer_list<std::string_view> pieces,
+                                       std::string& error, AtomicWriteOptions options = {});
 
 // The same with the content written by `fill` into the temporary file's
 // descriptor; `fill` returns 0, or the errno value of what failed.
-bool WriteFileAtomically(const std::string& fileName, const std::function<int(int fd)>& fill, std::string& error,
-                         AtomicWriteOptions options = {});
+[[nodiscard]] bool WriteFileAtomically(const std::string& fileName, const std::function<int(int fd)>& fill,
+                                       std::string& error, AtomicWriteOptions options = {});
 
 // For `fill`: all of `bytes`, or `length` bytes of the file `from` starting
 // at `offset` (copied by the kernel where it can). 0 or an errno value.
-int WriteAll(int fd, std::string_view bytes);
-int CopyRange(int from, int64_t offset, int64_t length, int to);
+[[nodiscard]] int WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] int CopyRange(int from, int64_t offset, int64_t length, int to);
 
 // The fixed name of `fileName`'s temporary file: ".NAME.tmp" beside it.
 std::string TemporaryName(const std::string& fileName);
 
-// Test seam: makes the writer's steps fail as a full disk (ENOSPC at
-// kWrite), a read-only folder (EROFS at kCreate) or a failing disk (EIO at
-// kSync) would. The hook is asked before each step of a write to
-// `fileName` and returns 0, or the errno value that step fails with. An
-// empty hook removes it. Process-wide; for tests.
-// kUnnamed failing with EOPNOTSUPP stands for a file system that cannot make
-// unnamed files.
-enum class FileStep : uint8_t { kCreate, kUnnamed, kWrite, kSync, kLink, kBackup, kRename };
-using FileFaultHook = std::function<int(FileStep step, const std::string& fileName)>;
-void SetFileFaultHook(FileFaultHook hook);
-
-// The seam for one file while it lives: each write of `fileName` fails at
-// `step` with `err` (say kWrite and ENOSPC: a full disk).
-class ScopedFileFault {
- public:
-  ScopedFileFault(const std::string& fileName, FileStep step, int err);
-  ~ScopedFileFault() { Remove(); }
-  ScopedFileFault(const ScopedFileFault&) = delete;
-  ScopedFileFault& operator=(const ScopedFileFault&) = delete;
-  // Writes succeed again.
-  void Remove();
-};
+}  // namespace dunor

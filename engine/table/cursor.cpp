@@ -12,7 +12,9 @@
 #include "rtl/poison.h"
 #include "table/slot_access.h"
 
-const char* const DunorTypeNames[kDunorTypeCount] = {
+namespace dunor {
+
+const char* const DunorTypeNames[dunor::kDunorTypeCount] = {
     "Unknown",  "SmallInt", "Integer",  "Int64",  "Boolean", "Double", "Currency", "Date",    "Time",
     "DateTime", "AutoInc",  "SmallStr", "String", "BLOB",    "Memo",   "FmtMemo",  "Graphic",
 };
@@ -50,6 +52,26 @@ bool StartsRightAligned(uint8_t type) {
     default: return false;
   }
 }
+
+RecordBuffer& RecordBuffer::operator=(RecordBuffer&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    table_ = other.table_;
+    data_ = other.data_;
+    other.data_ = nullptr;
+  }
+  return *this;
+}
+
+void RecordBuffer::Reset() {
+  if (data_) table_->FreeRecordBuffer(data_);
+}
+
+}  // namespace dunor
+
+using dunor::IsReferencedType;
+using dunor::Load;
+using dunor::Store;
 
 namespace {
 
@@ -185,8 +207,8 @@ TDunorField* TDunorCursor::FieldByName(std::string_view name) const {
 
 void TDunorCursor::AddField(TDunorField f) {
   if (f.FieldType != dtSmallStr && f.FieldType != dtString) f.Size = 0;
-  f.DataSize = SlotWidth(f.FieldType, f.Size);
-  f.Alignment = StartsRightAligned(f.FieldType) ? 1 : 0;
+  f.DataSize = dunor::SlotWidth(f.FieldType, f.Size);
+  f.Alignment = dunor::StartsRightAligned(f.FieldType) ? 1 : 0;
   f.Offset = recordSize_;
   recordSize_ += f.DataSize;
   if (f.FieldType == dtAutoInc && AutoIncFieldName.empty()) AutoIncFieldName = f.FieldName;
@@ -306,24 +328,10 @@ void TDunorCursor::CommitAll() {
 
 uint8_t* TDunorCursor::NewBuffer() const { return new uint8_t[static_cast<size_t>(std::max(recordSize_, 1))](); }
 
-RecordBuffer& RecordBuffer::operator=(RecordBuffer&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    table_ = other.table_;
-    data_ = other.data_;
-    other.data_ = nullptr;
-  }
-  return *this;
-}
-
-void RecordBuffer::Reset() {
-  if (data_) table_->FreeRecordBuffer(data_);
-}
-
 void TDunorCursor::FreeValues(uint8_t* buffer) {
   if (!buffer) return;
   for (const auto& f : fields_)
-    if (IsReferencedType(f->FieldType)) ClearSlot(buffer, *f);
+    if (dunor::IsReferencedType(f->FieldType)) ClearSlot(buffer, *f);
 }
 
 void TDunorCursor::FreeRecordBuffer(uint8_t*& buffer) {
@@ -338,7 +346,7 @@ void TDunorCursor::ClearSlot(uint8_t* buffer, const TDunorField& f) {
   if (f.FieldType == dtString) {
     auto h = Load<uint32_t>(slot);
     if (h) heap_.Free(h, kStringHeader + Load<uint16_t>(heap_.Ptr(h)) + 1);
-  } else if (IsBlobType(f.FieldType)) {
+  } else if (dunor::IsBlobType(f.FieldType)) {
     auto h = Load<uint32_t>(slot);
     if (h) heap_.Free(h, static_cast<size_t>(Load<int32_t>(slot + 4)));
   }
@@ -363,7 +371,7 @@ std::string_view TDunorCursor::GetString(const uint8_t* buffer, const TDunorFiel
   }
 }
 
-ValueHeap::Handle TDunorCursor::NewString(std::string_view text) {
+dunor::ValueHeap::Handle TDunorCursor::NewString(std::string_view text) {
   auto h = heap_.Alloc(kStringHeader + text.size() + 1);
   uint8_t* p = heap_.Ptr(h);
   Store<uint16_t>(p, static_cast<uint16_t>(text.size()));
@@ -373,7 +381,7 @@ ValueHeap::Handle TDunorCursor::NewString(std::string_view text) {
 }
 
 void TDunorCursor::SetString(uint8_t* buffer, const TDunorField& f, std::string_view text) {
-  if (IsBlobType(f.FieldType)) return SetBlob(buffer, f, text);
+  if (dunor::IsBlobType(f.FieldType)) return SetBlob(buffer, f, text);
   if (f.FieldType == dtSmallStr) {
     std::memset(buffer + f.Offset, 0, f.DataSize);
     std::memcpy(buffer + f.Offset, text.data(), std::min<size_t>(text.size(), f.Size));
@@ -408,7 +416,7 @@ void TDunorCursor::CopyValues(const uint8_t* source, uint8_t* dest) {
       ClearSlot(dest, f);
       auto text = StringValue(source + f.Offset);
       if (!text.empty()) Store<uint32_t>(dest + f.Offset, NewString(text));
-    } else if (IsBlobType(f.FieldType)) {
+    } else if (dunor::IsBlobType(f.FieldType)) {
       ClearSlot(dest, f);
       auto h = Load<uint32_t>(source + f.Offset);
       int32_t n = Load<int32_t>(source + f.Offset + 4);

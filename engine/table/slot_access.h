@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace dunor {
+
 template <typename T>
 T Load(const uint8_t* p) {
   T v;
@@ -14,3 +16,5 @@ template <typename T>
 void Store(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
+
+}  // namespace dunor

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace table_image {
+namespace dunor::table_image {
 
 namespace {
 
@@ -115,4 +115,4 @@ DescriptorFault CheckDescriptor(const TDunorField& f) {
   return DescriptorFault::kNone;
 }
 
-}  // namespace table_image
+}  // namespace dunor::table_image

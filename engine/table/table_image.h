@@ -25,14 +25,24 @@
 #include <string_view>
 
 #include "table/DunorCursor.h"
+#include "table/sapphire.h"
 
-namespace table_image {
+namespace dunor::table_image {
 
 // --- header
+inline constexpr size_t kLengthAt = 0;
+inline constexpr size_t kKindAt = 4;
 inline constexpr uint8_t kPlainKind = 'S';
 inline constexpr uint8_t kProtectedKind = 'P';
 inline constexpr uint8_t kErrorKind = 'E';  // read, never written
 inline constexpr int32_t kMaxSectionLength = 100000;
+// The three counts (records, declared fields, field-section length) follow
+// the kind, and the protection block in the protected form.
+inline constexpr size_t kCountsSize = 12;
+inline constexpr size_t CountsAt(bool isProtected) { return kKindAt + 1 + (isProtected ? kGuidBlockSize : 0); }
+inline constexpr size_t kRecordCountAt = 0;  // from CountsAt
+inline constexpr size_t kFieldCountAt = 4;
+inline constexpr size_t kSectionLengthAt = 8;
 
 // --- field-description section
 //   qualifier '.' name ' ' letter [size] ['~' default '~' extra] kDescEnd
@@ -51,13 +61,13 @@ inline constexpr uint16_t kDefaultStringSize = 100;
 char TypeLetter(uint8_t type, uint16_t size);
 // What a letter stands for; false for a character below '0'. Any character
 // that is no other type's letter is a SmallStr of the size it encodes.
-bool DecodeTypeLetter(char letter, uint8_t& type, uint16_t& size);
+[[nodiscard]] bool DecodeTypeLetter(char letter, uint8_t& type, uint16_t& size);
 
 // One descriptor's text, without its kDescEnd. Blanks in the name become '_'.
 std::string DescriptorText(const TDunorField& field);
 // Reads one descriptor's text (without its kDescEnd) into the field's
 // qualifier, name, type, size and annotations; false when it is malformed.
-bool ParseDescriptor(std::string_view text, TDunorField& field);
+[[nodiscard]] bool ParseDescriptor(std::string_view text, TDunorField& field);
 // Why a field's descriptor would not read back as written.
 enum class DescriptorFault : uint8_t {
   kNone,
@@ -65,7 +75,7 @@ enum class DescriptorFault : uint8_t {
   kQualifier,     // a qualifier holding kQualifierEnd or kNameEnd
   kNoTypeLetter,  // a SmallStr size whose letter is another type's, or beyond the last byte
 };
-DescriptorFault CheckDescriptor(const TDunorField& field);
+[[nodiscard]] DescriptorFault CheckDescriptor(const TDunorField& field);
 
 // --- notes
 // Starts the notes block; a first record whose first length code is this
@@ -84,4 +94,4 @@ inline int RoundPercent(int64_t done, int64_t total) {
   return static_cast<int>(q);
 }
 
-}  // namespace table_image
+}  // namespace dunor::table_image

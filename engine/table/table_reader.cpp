@@ -10,7 +10,10 @@
 #include "table/slot_access.h"
 #include "table/table_image.h"
 
-using namespace table_image;
+using dunor::Load;
+using dunor::Store;
+
+using namespace dunor::table_image;
 
 bool TDunorCursor::ParseFieldSection(std::string& error) {
   error.clear();
@@ -61,9 +64,9 @@ bool TDunorCursor::ReadHeader(rtl::TMemoryStream& s, std::string& error, int32_t
       return false;
     }
     if (Protected) {
-      if (!GuidBlock) GuidBlock.reset(new uint8_t[kGuidBlockSize]);
-      s.ReadBuffer(GuidBlock.get(), kGuidBlockSize);
-      if (!CheckPassword(GuidBlock.get(), Password)) {
+      if (!GuidBlock) GuidBlock.reset(new uint8_t[dunor::kGuidBlockSize]);
+      s.ReadBuffer(GuidBlock.get(), dunor::kGuidBlockSize);
+      if (!dunor::CheckPassword(GuidBlock.get(), Password)) {
         error = DunorConst::SInvalidPassword;
         return false;
       }
@@ -116,7 +119,7 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     const uint8_t c = map[k];
     if (c == 0) continue;
     const TDunorField& f = *fields_[k];
-    const bool referenced = IsReferencedType(f.FieldType);
+    const bool referenced = dunor::IsReferencedType(f.FieldType);
     if (referenced ? c != 4 : c > f.DataSize || (f.FieldType == dtSmallStr && c > f.Size))
       return fail(DunorConst::WrongFieldLength(rtl::AnsiToUtf8(f.FieldName), c, RecordCount() + 1));
     if (end - p < c) return fail(DunorConst::SUnexpectedEnd);
@@ -136,7 +139,7 @@ bool TDunorCursor::ReadRecord(rtl::TMemoryStream& s, std::string& error) {
     if (end - p < n) return fail(DunorConst::SUnexpectedEnd);
     const uint8_t* src = p;
     p += n;
-    ValueHeap::Handle h;
+    dunor::ValueHeap::Handle h;
     if (f.FieldType == dtString) {
       // A zero byte inside the text ends it, as it would in memory.
       const void* nul = std::memchr(src, 0, static_cast<size_t>(n));
@@ -170,7 +173,7 @@ bool TDunorCursor::ReadTable(rtl::TMemoryStream& s, std::string& error) {
   std::string firstError = error;
   try {
     if (Protected && GuidBlock) {
-      TSapphire& cipher = SessionCipher();
+      TSapphire& cipher = dunor::SessionCipher();
       cipher.SetKey(std::string_view(reinterpret_cast<const char*>(GuidBlock.get()), 38));
       cipher.DecryptBuffer(s.Memory() + s.Position(), static_cast<size_t>(s.Remaining()));
     }

@@ -11,11 +11,15 @@
 #include "table/slot_access.h"
 #include "table/table_image.h"
 
+namespace dunor {
+
 using namespace table_image;
 
 namespace {
 
-constexpr size_t kHeader = 17;  // length, kind, record count, field count, section length
+// Length, kind, record count, field count, section length: the plain form.
+constexpr size_t kCountsAt = CountsAt(false);
+constexpr size_t kHeader = kCountsAt + kCountsSize;
 
 // How the writer writes a field's value, precomputed once per field.
 enum class Kind : uint8_t { kInt16, kInt32, kInt64, kDouble, kSmallStr, kString, kBlob };
@@ -85,10 +89,10 @@ Step RecordInWriterForm(const std::vector<FieldForm>& fields, const uint8_t*& p,
 bool HeaderInWriterForm(std::string_view head, int32_t keep, int32_t& count, int64_t& recordsStart,
                         std::vector<FieldForm>& forms) {
   const auto* data = reinterpret_cast<const uint8_t*>(head.data());
-  if (head.size() < kHeader || data[4] != 'S') return false;
-  count = Load<int32_t>(data + 5);
-  const int32_t declared = Load<int32_t>(data + 9);
-  const int32_t length = Load<int32_t>(data + 13);
+  if (head.size() < kHeader || data[kKindAt] != kPlainKind) return false;
+  count = Load<int32_t>(data + kCountsAt + kRecordCountAt);
+  const int32_t declared = Load<int32_t>(data + kCountsAt + kFieldCountAt);
+  const int32_t length = Load<int32_t>(data + kCountsAt + kSectionLengthAt);
   if (count < 0 || keep < 0 || keep > count || declared <= 0 || length < 0 || length >= kMaxSectionLength ||
       head.size() - kHeader < static_cast<size_t>(length))
     return false;
@@ -139,7 +143,7 @@ bool ScanWriterForm(std::string_view image, int32_t keep, ImageScan& out) {
   const uint8_t* p = data + start;
   const uint8_t* const end = data + image.size();
   // Notes, or a first record that the reader would take for notes.
-  if (p < end && *p == '*') return false;
+  if (p < end && *p == kNotesMark) return false;
   out.RecordsStart = start;
   out.KeepEnd = start;
   for (int32_t i = 0; i < count; ++i) {
@@ -180,7 +184,7 @@ bool ScanWriterFormFile(int fd, int32_t keep, ImageScan& out) {
   int64_t start = 0;
   if (!HeaderInWriterForm({reinterpret_cast<const char*>(buf.data()), have}, keep, count, start, forms)) return false;
   size_t at = static_cast<size_t>(start);
-  if (at < have && buf[at] == '*') return false;
+  if (at < have && buf[at] == kNotesMark) return false;
   out.RecordsStart = start;
   out.KeepEnd = start;
   for (int32_t i = 0; i < count;) {
@@ -200,3 +204,5 @@ bool ScanWriterFormFile(int fd, int32_t keep, ImageScan& out) {
   out.RecordCount = count;
   return true;
 }
+
+}  // namespace dunor

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace dunor {
+
 struct ImageScan {
   int32_t RecordCount = 0;   // the header's count; every one of them reads
   int64_t RecordsStart = 0;  // the first byte after the field section
@@ -23,8 +25,10 @@ struct ImageScan {
 };
 
 // True when `image` is in writer form and holds at least `keep` records.
-bool ScanWriterForm(std::string_view image, int32_t keep, ImageScan& out);
+[[nodiscard]] bool ScanWriterForm(std::string_view image, int32_t keep, ImageScan& out);
 
 // The same for the file open on `fd` (read with pread; its offset stays).
 // False also when the file cannot be read.
-bool ScanWriterFormFile(int fd, int32_t keep, ImageScan& out);
+[[nodiscard]] bool ScanWriterFormFile(int fd, int32_t keep, ImageScan& out);
+
+}  // namespace dunor

@@ -12,7 +12,10 @@
 #include "table/slot_access.h"
 #include "table/table_image.h"
 
-using namespace table_image;
+using dunor::Load;
+using dunor::Store;
+
+using namespace dunor::table_image;
 
 namespace {
 
@@ -71,17 +74,17 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   std::string guid;
   if (Protected) {
     guid = FixedGuid.size() == 38 ? FixedGuid : rtl::NewGuidText();
-    if (!GuidBlock) GuidBlock.reset(new uint8_t[kGuidBlockSize]);
+    if (!GuidBlock) GuidBlock.reset(new uint8_t[dunor::kGuidBlockSize]);
     std::memcpy(GuidBlock.get(), guid.data(), 38);
-    uint16_t crc = Crc16Modbus(GuidBlock.get(), 38);
+    uint16_t crc = dunor::Crc16Modbus(GuidBlock.get(), 38);
     GuidBlock[38] = static_cast<uint8_t>(crc & 0xFF);
     GuidBlock[39] = static_cast<uint8_t>(crc >> 8);
-    uint8_t copy[kGuidBlockSize];
-    std::memcpy(copy, GuidBlock.get(), kGuidBlockSize);
-    TSapphire& cipher = SessionCipher();
+    uint8_t copy[dunor::kGuidBlockSize];
+    std::memcpy(copy, GuidBlock.get(), dunor::kGuidBlockSize);
+    TSapphire& cipher = dunor::SessionCipher();
     cipher.SetKey(Password);
     cipher.EncryptBuffer(copy, 38);
-    stream.Write(copy, kGuidBlockSize);
+    stream.Write(copy, dunor::kGuidBlockSize);
   }
   // A header that declared more fields than its section described is
   // written with the fields we know: the reader refuses the other way round.
@@ -220,7 +223,7 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
   Store<int32_t>(stream.Memory() + countPos, written);
   Store<int32_t>(stream.Memory() + start, static_cast<int32_t>(end - start));
   if (Protected) {
-    TSapphire& cipher = SessionCipher();
+    TSapphire& cipher = dunor::SessionCipher();
     cipher.SetKey(guid);
     cipher.EncryptBuffer(stream.Memory() + dataStart, static_cast<size_t>(end - dataStart));
   }
@@ -248,7 +251,7 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
   if (!CheckStructure(fileName, error)) return false;
   const std::string target = rtl::AbsoluteFileName(fileName);
   const bool origin = OriginFile.empty() || target == OriginFile;
-  AtomicWriteOptions checked;
+  dunor::AtomicWriteOptions checked;
   rtl::FileIdentity written;
   bool refused = false;
   if (origin) checked = {&OriginIdentity, &written, &refused};
@@ -284,7 +287,7 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
     throw;
   }
   const std::string_view bytes(reinterpret_cast<const char*>(image.Memory()), static_cast<size_t>(image.Size()));
-  if (!WriteFileAtomically(fileName, {bytes}, error, checked)) {
+  if (!dunor::WriteFileAtomically(fileName, {bytes}, error, checked)) {
     if (refused && replaced) *replaced = true;
     return fail();
   }

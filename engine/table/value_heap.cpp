@@ -6,6 +6,8 @@
 #include "rtl/big_alloc.h"
 #include "rtl/poison.h"
 
+namespace dunor {
+
 void ValueHeap::Chunk::Allocate(size_t bytes) {
   Release();
   data = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
@@ -96,3 +98,5 @@ void ValueHeap::Reset() {
   largeFree_.clear();
   live_ = 0;
 }
+
+}  // namespace dunor

@@ -37,7 +37,7 @@ class CursorTest : public ::testing::Test {
   std::string Name(const TDunorRecord* e) { return std::string(t.GetString(e->Values, *t.FieldByName("name"))); }
 
   TDunorCursor t;
-  RecordBuffer owned;  // what the tests write through `buf`
+  dunor::RecordBuffer owned;  // what the tests write through `buf`
   uint8_t* buf = nullptr;
   std::string err;
 };
@@ -222,7 +222,7 @@ TEST(ValueToTextTest, TextsPerType) {
   t.DefineFields({Field("d", dtDate), Field("b", dtBoolean), Field("o", dtBLOB), Field("f", dtDouble),
                   Field("s", dtString, 10), Field("m", dtMemo), Field("ss", dtSmallStr, 5), Field("tm", dtTime),
                   Field("dt", dtDateTime)});
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   std::string err;
   TDunorRecord* e = nullptr;
   ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err, &e));

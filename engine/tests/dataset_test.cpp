@@ -357,7 +357,7 @@ TEST_F(DatasetTest, DefaultsOfNewRecords) {
 }
 
 TEST(UnicodTest, WorkedExampleAndNoRepeats) {
-  UnicodGenerator g;
+  dunor::UnicodGenerator g;
   const int32_t day = rtl::EncodeDate(2000, 11, 2);
   EXPECT_EQ(g.Next({day, 1, 2, 3, 450}), "00P1zMW0");
   std::set<std::string> seen;
@@ -481,7 +481,7 @@ TEST_F(DatasetTest, AFailedSaveAtTheStartOfRefreshLeavesTheDatasetOpenAndTheChan
   t.Edit();
   t.FieldByName("price")->SetAsFloat(3);
   t.Post();
-  ScopedFileFault full(file, FileStep::kWrite, ENOSPC);
+  dunor::ScopedFileFault full(file, dunor::FileStep::kWrite, ENOSPC);
   EXPECT_EQ(ErrorText([&] { t.Refresh(); }), "tMenu: Cannot write file \"" + file + "\": No space left on device");
   EXPECT_EQ(t.PendingChanges(), 1);
   ExpectOnBananaAndUsable(t);

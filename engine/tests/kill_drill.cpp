@@ -47,6 +47,8 @@ int LinesOf(uint32_t generation, int maxLines) {
 }
 
 // The table of one generation; its notes name the generation.
+[[noreturn]] void Broken(const std::string& what);
+
 void MakeTable(TDunorCursor& t, uint32_t generation, int maxLines) {
   TDunorField fields[4];
   const char* names[] = {"id", "name", "price", "note"};
@@ -61,7 +63,7 @@ void MakeTable(TDunorCursor& t, uint32_t generation, int maxLines) {
   t.DefineFields(std::move(defs));
   t.Notes = "generation " + std::to_string(generation);
   const int lines = LinesOf(generation, maxLines);
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   std::string error;
   for (int i = 0; i < lines; ++i) {
     const int32_t id = i + 1;
@@ -70,7 +72,8 @@ void MakeTable(TDunorCursor& t, uint32_t generation, int maxLines) {
     t.SetString(buf.Data(), *t.Fields(1), "line " + std::to_string(i) + " of " + std::to_string(generation));
     std::memcpy(buf.Data() + t.Fields(2)->Offset, &price, 8);
     t.SetBlob(buf.Data(), *t.Fields(3), i % 7 == 0 ? std::string(static_cast<size_t>(i % 300), 'm') : "");
-    t.PostRecord(buf.Data(), nullptr, error);
+    if (!t.PostRecord(buf.Data(), nullptr, error))
+      Broken("a line of generation " + std::to_string(generation) + " is refused: " + error);
   }
 }
 
@@ -84,7 +87,7 @@ const std::vector<uint8_t>& ImageOf(uint32_t generation, int maxLines) {
   MakeTable(t, generation, maxLines);
   rtl::TMemoryStream s;
   std::string error;
-  t.WriteTable(s, error);
+  if (t.WriteTable(s, error) < 0) Broken("generation " + std::to_string(generation) + " cannot be written: " + error);
   return cache[generation] = s.ToVector();
 }
 

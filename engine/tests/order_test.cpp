@@ -39,7 +39,7 @@ class OrderTest : public ::testing::Test {
     return v;
   }
   TDunorRecord* Post(std::function<void(uint8_t*)> fill) {
-    RecordBuffer buf = t.AllocRecordBuffer();
+    dunor::RecordBuffer buf = t.AllocRecordBuffer();
     fill(buf.Data());
     TDunorRecord* e = nullptr;
     std::string err;
@@ -49,7 +49,7 @@ class OrderTest : public ::testing::Test {
   std::string S(const char* utf8) { return rtl::Utf8ToAnsi(utf8); }
 
   TDunorCursor t;
-  RecordBuffer ownedA, ownedB;  // what the tests write through `a` and `b`
+  dunor::RecordBuffer ownedA, ownedB;  // what the tests write through `a` and `b`
   uint8_t* a = nullptr;
   uint8_t* b = nullptr;
 };
@@ -325,12 +325,12 @@ TEST_F(OrderTest, TextToValue) {
 TEST(ExtractTabItemTest, WalksTheList) {
   const std::string text = "a\t\tlast";
   int pos = 1;
-  EXPECT_EQ(ExtractTabItem(text, pos), "a");
+  EXPECT_EQ(dunor::ExtractTabItem(text, pos), "a");
   EXPECT_EQ(pos, 3);
-  EXPECT_EQ(ExtractTabItem(text, pos), "");
-  EXPECT_EQ(ExtractTabItem(text, pos), "last");
+  EXPECT_EQ(dunor::ExtractTabItem(text, pos), "");
+  EXPECT_EQ(dunor::ExtractTabItem(text, pos), "last");
   EXPECT_EQ(pos, 8);
-  EXPECT_EQ(ExtractTabItem(text, pos), "");
+  EXPECT_EQ(dunor::ExtractTabItem(text, pos), "");
 }
 
 TEST_F(OrderTest, SaveWithSortOnIndexSortsMemoryAndFile) {
@@ -378,7 +378,7 @@ TEST_F(OrderTest, SortAgreesWithTheValueComparison) {
         TKeyFieldList list;
         BuildFieldList(t, list, fields);
         std::vector<TDunorRecord*> view(t.RecordList());
-        SortEntries(t, view, list, ci, desc);
+        dunor::SortEntries(t, view, list, ci, desc);
         for (size_t k = 1; k < view.size(); ++k) {
           int r = 0;
           for (const TDunorField* f : list) {

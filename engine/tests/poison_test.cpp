@@ -31,7 +31,7 @@ class PoisonTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(PoisonTest, ValueHeapBlocksEndWhereTheirBytesEnd) {
-  ValueHeap heap;
+  dunor::ValueHeap heap;
   const auto a = heap.Alloc(5), b = heap.Alloc(8), big = heap.Alloc((size_t{1} << 20) + 3);
   ExpectEndsAt(heap.Ptr(a), 5);
   ExpectEndsAt(heap.Ptr(b), 8);  // the rest of the chunk is unused
@@ -49,7 +49,7 @@ TEST_F(PoisonTest, ValueHeapBlocksEndWhereTheirBytesEnd) {
 TEST_F(PoisonTest, TextsEndAfterTheirZeroByte) {
   TDunorCursor t;
   t.DefineFields({Field("s", dtString, 40)});
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   t.SetString(buf.Data(), *t.Fields(0), "abc");
   ExpectEndsAt(t.GetString(buf.Data(), *t.Fields(0)).data(), 4);
 }
@@ -57,7 +57,7 @@ TEST_F(PoisonTest, TextsEndAfterTheirZeroByte) {
 TEST_F(PoisonTest, RecordsEndWithTheirValuesAndRemovedOnesAreGone) {
   TDunorCursor t;
   t.DefineFields({Field("i", dtInteger), Field("s", dtSmallStr, 2)});  // 7 bytes a record
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   std::string err;
   ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));

@@ -167,6 +167,82 @@ TEST_F(RangesTest, DetailFollowsItsMaster) {
   EXPECT_EQ(Column("m"), "11 21 12 22 31 41 ");
 }
 
+// However the master went away, the detail shows all its records and a new
+// one leaves its range fields null (types whose zero reads as null; an
+// Integer zero is a value), while the other fields still take their defaults.
+TEST(MasterDetailTest, ANewDetailRecordOfAClosedMasterHasNullRangeFields) {
+  enum Way {
+    kMasterClosed,
+    kMasterClosedBeforeLinking,
+    kClosedWhileControlsDisabled,
+    kClosedAndControlsEnabled,
+    kSourceDataSetCleared,
+    kSourceCleared,
+    kMasterFieldsCleared,
+  };
+  struct Case {
+    TFieldType detailType;
+    int size;
+    TFieldType masterType;
+    TFieldValue masterValue;
+    TFieldValue detailValue;  // the same key in the detail's type
+  };
+  const Case cases[] = {
+      {ftLargeint, 0, ftInteger, TFieldValue::OfInt(7), TFieldValue::OfInt(7)},
+      {ftLargeint, 0, ftLargeint, TFieldValue::OfInt(7), TFieldValue::OfInt(7)},
+      {ftDate, 0, ftDate, TFieldValue::OfInt(738000), TFieldValue::OfInt(738000)},
+      {ftString, 10, ftString, TFieldValue::OfText("k7"), TFieldValue::OfText("k7")},
+      {ftString, 10, ftInteger, TFieldValue::OfInt(7), TFieldValue::OfText("7")},
+  };
+  for (const Case& c : cases) {
+    for (Way way : {kMasterClosed, kMasterClosedBeforeLinking, kClosedWhileControlsDisabled, kClosedAndControlsEnabled,
+                    kSourceDataSetCleared, kSourceCleared, kMasterFieldsCleared}) {
+      SCOPED_TRACE("detail type " + std::to_string(c.detailType) + ", master type " + std::to_string(c.masterType) +
+                   ", way " + std::to_string(way));
+      TDunorTable orders("tOrders");
+      orders.FieldDefs.Add("num", c.masterType, c.masterType == ftString ? 10 : 0);
+      orders.Open();
+      orders.AppendRecord({c.masterValue});
+      TDunorTable lines("tDetail");
+      lines.FieldDefs.Add("n", c.detailType, c.size);
+      lines.FieldDefs.Add("s", ftString, 10);
+      lines.Open();
+      lines.AppendRecord({c.detailValue});
+      lines.AppendRecord({TFieldValue::Null(), TFieldValue::OfText("other")});
+      TDataSource source(&orders);
+      if (way == kMasterClosedBeforeLinking) orders.Close();
+      lines.SetRangeFieldNames("n");
+      lines.SetMasterSource(&source);
+      lines.SetMasterFields("num");
+      lines.FieldByName("s")->DefaultExpression = "new";
+      ASSERT_EQ(lines.RecordCount(), way == kMasterClosedBeforeLinking ? 2 : 1);
+      switch (way) {
+        case kMasterClosed: orders.Close(); break;
+        case kMasterClosedBeforeLinking: break;
+        case kClosedWhileControlsDisabled:
+          orders.DisableControls();
+          orders.Close();
+          break;
+        case kClosedAndControlsEnabled:
+          orders.DisableControls();
+          orders.Close();
+          orders.EnableControls();
+          break;
+        case kSourceDataSetCleared: source.SetDataSet(nullptr); break;
+        case kSourceCleared: lines.SetMasterSource(nullptr); break;
+        case kMasterFieldsCleared: lines.SetMasterFields(""); break;
+      }
+      EXPECT_EQ(lines.RecordCount(), 2);
+      lines.Append();
+      EXPECT_TRUE(lines.FieldByName("n")->IsNull()) << lines.FieldByName("n")->AsString();
+      EXPECT_EQ(lines.FieldByName("s")->AsString(), "new");
+      lines.Post();
+      EXPECT_TRUE(lines.FieldByName("n")->IsNull()) << lines.FieldByName("n")->AsString();
+      EXPECT_EQ(lines.RecordCount(), 3);
+    }
+  }
+}
+
 TEST_F(RangesTest, MasterSourceChecks) {
   TDataSource own(&t);
   EXPECT_EQ(ErrorText([&] { t.SetMasterSource(&own); }), "tLines: Circular data link");

@@ -15,7 +15,7 @@ TEST(RecordViewTest, FollowsAPlainVectorOverRandomChanges) {
   auto any = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
-    RecordView view;
+    dunor::RecordView view;
     std::vector<TDunorRecord*> model;
     size_t next = 0;
     auto append = [&] {

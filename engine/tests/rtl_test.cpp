@@ -49,7 +49,7 @@ std::optional<T> Read(bool (*reader)(std::string_view, T&), std::string_view tex
 
 int ThisYear() {
   int y = 0, m = 0, d = 0;
-  DecodeDate(Today(), y, m, d);
+  EXPECT_TRUE(DecodeDate(Today(), y, m, d));
   return y;
 }
 

@@ -45,19 +45,19 @@ TEST(SapphireTest, RekeyingRepeatsTheStreamAndBurnForgetsTheKey) {
 
 TEST(Crc16Test, ModbusCheckValues) {
   auto digits = Bytes("123456789");
-  EXPECT_EQ(Crc16Modbus(digits.data(), digits.size()), 0x4B37);
+  EXPECT_EQ(dunor::Crc16Modbus(digits.data(), digits.size()), 0x4B37);
   auto guid = Bytes("{00000000-0000-0000-0000-000000000000}");
-  uint16_t crc = Crc16Modbus(guid.data(), guid.size());
+  uint16_t crc = dunor::Crc16Modbus(guid.data(), guid.size());
   EXPECT_EQ(crc, 0xAB67);
   guid.push_back(static_cast<uint8_t>(crc & 0xFF));
   guid.push_back(static_cast<uint8_t>(crc >> 8));
-  EXPECT_EQ(Crc16Modbus(guid.data(), guid.size()), 0);
+  EXPECT_EQ(dunor::Crc16Modbus(guid.data(), guid.size()), 0);
 }
 
 namespace {
 std::vector<uint8_t> ProtectionBlock(const std::string& guid, const std::string& password) {
   auto block = Bytes(guid);
-  uint16_t crc = Crc16Modbus(block.data(), 38);
+  uint16_t crc = dunor::Crc16Modbus(block.data(), 38);
   block.push_back(static_cast<uint8_t>(crc & 0xFF));
   block.push_back(static_cast<uint8_t>(crc >> 8));
   TSapphire c;
@@ -80,7 +80,7 @@ TEST(PasswordTest, OnlyTheExactPasswordOpensTheBlock) {
     auto block = ProtectionBlock(guid, right);
     auto before = block;
     TSapphire cipher;
-    EXPECT_EQ(TestPassword(cipher, block.data(), c.candidate), c.opens);
+    EXPECT_EQ(dunor::TestPassword(cipher, block.data(), c.candidate), c.opens);
     if (c.opens)
       EXPECT_EQ(std::string(block.begin(), block.begin() + 38), guid);
     else

@@ -158,20 +158,20 @@ class SaveFaultTest : public ::testing::Test {
 TEST_F(SaveFaultTest, InjectedFaultsNameTheFileAndTheReasonAndChangeNothing) {
   struct Case {
     const char* name;
-    FileStep step;
+    dunor::FileStep step;
     int err;
     const char* message;  // after "tMenu: " and before the reason
     const char* named;    // the file the message names
   };
   const Case cases[] = {
-      {"read-only folder", FileStep::kCreate, EROFS, "Cannot create file", "menu.d"},
-      {"no permission to create", FileStep::kCreate, EACCES, "Cannot create file", "menu.d"},
-      {"full disk", FileStep::kWrite, ENOSPC, "Cannot write file", "menu.d"},
-      {"quota exceeded", FileStep::kWrite, EDQUOT, "Cannot write file", "menu.d"},
-      {"disk error while flushing", FileStep::kSync, EIO, "Cannot write file", "menu.d"},
-      {"the name cannot be given", FileStep::kLink, EMLINK, "Cannot write file", "menu.d"},
-      {"the backup cannot be made", FileStep::kBackup, EIO, "Cannot write file", "menu.~d"},
-      {"the rename is refused", FileStep::kRename, EPERM, "Cannot write file", "menu.d"},
+      {"read-only folder", dunor::FileStep::kCreate, EROFS, "Cannot create file", "menu.d"},
+      {"no permission to create", dunor::FileStep::kCreate, EACCES, "Cannot create file", "menu.d"},
+      {"full disk", dunor::FileStep::kWrite, ENOSPC, "Cannot write file", "menu.d"},
+      {"quota exceeded", dunor::FileStep::kWrite, EDQUOT, "Cannot write file", "menu.d"},
+      {"disk error while flushing", dunor::FileStep::kSync, EIO, "Cannot write file", "menu.d"},
+      {"the name cannot be given", dunor::FileStep::kLink, EMLINK, "Cannot write file", "menu.d"},
+      {"the backup cannot be made", dunor::FileStep::kBackup, EIO, "Cannot write file", "menu.~d"},
+      {"the rename is refused", dunor::FileStep::kRename, EPERM, "Cannot write file", "menu.d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,14 +179,14 @@ TEST_F(SaveFaultTest, InjectedFaultsNameTheFileAndTheReasonAndChangeNothing) {
     FreshMenu(t);
     const Before before(file, t);
     {
-      ScopedFileFault fault(file, c.step, c.err);
+      dunor::ScopedFileFault fault(file, c.step, c.err);
       EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }),
                 "tMenu: " + std::string(c.message) + " \"" + (dir / c.named).string() + "\": " + std::strerror(c.err));
     }
     // The backup is made just before the link and the rename: only those
     // failing at that very step find it already holding the file as it
     // still is.
-    const bool backupMade = c.step == FileStep::kLink || c.step == FileStep::kRename;
+    const bool backupMade = c.step == dunor::FileStep::kLink || c.step == dunor::FileStep::kRename;
     before.ExpectKept(file, t, backupMade ? before.file : before.backup);
     // Space freed: the same table saves, and the file holds every change.
     t.SaveToFile(file);
@@ -270,7 +270,7 @@ TEST_F(SaveFaultTest, AFileAnotherProcessReplacedIsNotOverwritten) {
     try {
       t.SaveToFile(file);
       ADD_FAILURE() << "saved over the other program's file";
-    } catch (const EFileReplaced& e) {
+    } catch (const dunor::EFileReplaced& e) {
       EXPECT_EQ(std::string(e.what()), "tMenu: " + DunorConst::FileReplaced(file));
     }
     // Refused before the backup step: nothing was touched.
@@ -293,15 +293,15 @@ TEST_F(SaveFaultTest, AFileReplacedWhileTheSaveIsWrittenIsNotOverwrittenEither) 
   FreshMenu(t);
   const Before before(file, t);
   bool replaced = false;
-  SetFileFaultHook([&](FileStep step, const std::string&) {
-    if (step == FileStep::kSync && !replaced) {
+  dunor::SetFileFaultHook([&](dunor::FileStep step, const std::string&) {
+    if (step == dunor::FileStep::kSync && !replaced) {
       replaced = true;
       EXPECT_TRUE(InAnotherProcess([&] { SaveAsAnotherProgram(file); }));
     }
     return 0;
   });
   EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }), "tMenu: " + DunorConst::FileReplaced(file));
-  SetFileFaultHook(nullptr);
+  dunor::SetFileFaultHook(nullptr);
   ASSERT_TRUE(replaced);
   EXPECT_EQ(Names(file), (std::vector<std::string>{"tea", "apple", "Banana", "from the other program"}));
   EXPECT_EQ(FileText(dir / "menu.~d"), before.backup);
@@ -316,18 +316,19 @@ TEST_F(SaveFaultTest, WithoutUnnamedFilesTheTemporaryNameIsWrittenAndNeverLeft) 
   TDunorTable t("tMenu");
   FreshMenu(t);
   const Before before(file, t);
-  SetFileFaultHook([&](FileStep step, const std::string&) {
-    if (step == FileStep::kUnnamed) return EOPNOTSUPP;
-    if (step != FileStep::kWrite) return 0;
+  dunor::SetFileFaultHook([&](dunor::FileStep step, const std::string&) {
+    if (step == dunor::FileStep::kUnnamed) return EOPNOTSUPP;
+    if (step != dunor::FileStep::kWrite) return 0;
     EXPECT_TRUE(fs::exists(dir / ".menu.d.tmp"));
     return ENOSPC;
   });
   EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }),
             "tMenu: Cannot write file \"" + file + "\": No space left on device");
   before.ExpectKept(file, t, before.backup);
-  SetFileFaultHook([](FileStep step, const std::string&) { return step == FileStep::kUnnamed ? EOPNOTSUPP : 0; });
+  dunor::SetFileFaultHook(
+      [](dunor::FileStep step, const std::string&) { return step == dunor::FileStep::kUnnamed ? EOPNOTSUPP : 0; });
   t.SaveToFile(file);
-  SetFileFaultHook(nullptr);
+  dunor::SetFileFaultHook(nullptr);
   EXPECT_EQ(Names(file), kChanged);
   EXPECT_EQ(FileText(dir / "menu.~d"), before.file);
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"menu.d", "menu.~d"}));

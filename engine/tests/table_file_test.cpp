@@ -63,7 +63,7 @@ class TableFileTest : public ::testing::Test {
   // The example table: id Integer, name String(40), one record 7 / "Tea".
   void MakeExample(TDunorCursor& t) {
     t.DefineFields({Field("id", dtInteger), Field("name", dtString, 40)});
-    RecordBuffer buf = t.AllocRecordBuffer();
+    dunor::RecordBuffer buf = t.AllocRecordBuffer();
     int32_t id = 7;
     std::memcpy(buf.Data(), &id, 4);
     t.SetString(buf.Data(), *t.Fields(1), "Tea");
@@ -188,7 +188,7 @@ TEST_F(TableFileTest, EveryTypeRoundTrips) {
                   Field("dt", dtDateTime), Field("a", dtAutoInc), Field("ss", dtSmallStr, 35),
                   Field("s", dtString, 8191), Field("o", dtBLOB), Field("m", dtMemo), Field("r", dtFmtMemo),
                   Field("g", dtGraphic)});
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   int16_t si = -5, b = -1;
   int32_t i = INT32_MIN, d = 730120, tm = 1;
   int64_t i64 = (int64_t{1} << 32) + 5;
@@ -412,7 +412,7 @@ TEST_F(TableFileTest, AnnotationsOfAShortStringOfSize71ReadBack) {
 TEST_F(TableFileTest, AFirstLengthCodeOf42IsNotTakenForNotes) {
   TDunorCursor t;
   t.DefineFields({Field("a", dtSmallStr, 49)});
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   for (size_t length : {42, 7}) {
     t.SetString(buf.Data(), *t.Fields(0), std::string(length, 'q'));
     ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
@@ -454,7 +454,7 @@ TEST_F(TableFileTest, FewerDescriptorsThanDeclaredSurviveARewrite) {
 TEST_F(TableFileTest, ProgressIsReportedOncePerChange) {
   TDunorCursor t;
   t.DefineFields({Field("id", dtInteger)});
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   std::vector<int> seen;
   t.OnProgress = [&](int p) { seen.push_back(p); };
@@ -485,7 +485,7 @@ TEST_F(TableFileTest, SaveProgressCountsOnlyWrittenRecords) {
     SCOPED_TRACE(c.name);
     TDunorCursor t;
     t.DefineFields({Field("id", dtInteger)});
-    RecordBuffer buf = t.AllocRecordBuffer();
+    dunor::RecordBuffer buf = t.AllocRecordBuffer();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
     for (int i : c.removed) ASSERT_TRUE(t.DeleteRecord(t.Records(i), err));  // inserted: removed at once
     t.CommitAll();
@@ -509,10 +509,10 @@ TEST_F(TableFileTest, WriterRefusesWhatItsReaderWouldNotRead) {
   const Case cases[] = {
       {"string over 8191",
        [](TDunorCursor& t) {
-         RecordBuffer b = t.AllocRecordBuffer();
+         dunor::RecordBuffer b = t.AllocRecordBuffer();
          t.SetString(b.Data(), *t.Fields(1), std::string(8192, 'x'));
          std::string e;
-         t.PostRecord(b.Data(), t.Records(0), e);
+         EXPECT_TRUE(t.PostRecord(b.Data(), t.Records(0), e)) << e;
        },
        DunorConst::StringTooLong(kFile, "name", 1, 8192)},
       {"tilde in a name", [](TDunorCursor& t) { t.Fields(0)->FieldName = "a~b"; },
@@ -581,7 +581,7 @@ TEST_F(TableFileTest, SaveMakesTheBackupAndLeavesNoTemporaryFiles) {
   ASSERT_TRUE(t.SaveToFile(file.string(), savAutoBackup, false, "", err)) << err;
   EXPECT_FALSE(fs::exists(dir / "menu.~d"));
   auto first = FileBytes(file);
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err));
   ASSERT_TRUE(t.SaveToFile(file.string(), savAutoBackup, false, "", err)) << err;
   EXPECT_EQ(FileBytes(dir / "menu.~d"), first);
@@ -601,7 +601,7 @@ TEST_F(TableFileTest, TruncatedAndCorruptedImagesNeverCrash) {
   TDunorCursor t;
   t.DefineFields({Field("i", dtInteger), Field("s", dtString, 20), Field("ss", dtSmallStr, 4), Field("m", dtMemo),
                   Field("d", dtDouble)});
-  RecordBuffer buf = t.AllocRecordBuffer();
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
   for (int k = 0; k < 5; ++k) {
     t.SetString(buf.Data(), *t.Fields(1), std::string(static_cast<size_t>(k + 1), 'a'));
     t.SetString(buf.Data(), *t.Fields(2), "ab");

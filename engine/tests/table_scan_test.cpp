@@ -87,8 +87,8 @@ TEST(TableScanTest, OnlyTheWritersOwnFormCounts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string image = Image(c.kind, c.records, c.fields, c.section, c.body);
-    ImageScan scan;
-    EXPECT_EQ(ScanWriterForm(image, 0, scan), c.writerForm);
+    dunor::ImageScan scan;
+    EXPECT_EQ(dunor::ScanWriterForm(image, 0, scan), c.writerForm);
     if (!c.writerForm) continue;
     EXPECT_EQ(scan.RecordCount, c.records);
     EXPECT_EQ(scan.RecordsStart, 17 + static_cast<int64_t>(c.section.size()));
@@ -103,13 +103,13 @@ TEST(TableScanTest, KeepEndsAfterThatManyRecords) {
   const int64_t teaBytes = static_cast<int64_t>(tea.size() / 2);
   for (int32_t keep : {0, 1, 2, 3}) {
     SCOPED_TRACE(keep);
-    ImageScan scan;
-    ASSERT_TRUE(ScanWriterForm(image, keep, scan));
+    dunor::ImageScan scan;
+    ASSERT_TRUE(dunor::ScanWriterForm(image, keep, scan));
     const int64_t expected[] = {start, start + teaBytes, start + teaBytes + 2, start + 2 * teaBytes + 2};
     EXPECT_EQ(scan.KeepEnd, expected[keep]);
   }
-  ImageScan scan;
-  EXPECT_FALSE(ScanWriterForm(image, 4, scan));
+  dunor::ImageScan scan;
+  EXPECT_FALSE(dunor::ScanWriterForm(image, 4, scan));
 }
 
 TEST(TableScanTest, WhatTheWriterWritesIsInItsForm) {
@@ -118,7 +118,7 @@ TEST(TableScanTest, WhatTheWriterWritesIsInItsForm) {
                   Field("e", dtDouble), Field("f", dtDate), Field("g", dtDateTime), Field("h", dtSmallStr, 10),
                   Field("i", dtString, 60), Field("j", dtMemo), Field("k", dtTime), Field("l", dtCurrency)});
   for (int r = 0; r < 50; ++r) {
-    RecordBuffer buf = t.AllocRecordBuffer();
+    dunor::RecordBuffer buf = t.AllocRecordBuffer();
     for (int k = 0; k < t.FieldCount(); ++k) {
       const TDunorField& f = *t.Fields(k);
       if ((r + k) % 3 == 0) continue;  // some nulls
@@ -135,7 +135,8 @@ TEST(TableScanTest, WhatTheWriterWritesIsInItsForm) {
   rtl::TMemoryStream s;
   std::string err;
   ASSERT_GT(t.WriteTable(s, err), 0) << err;
-  ImageScan scan;
-  EXPECT_TRUE(ScanWriterForm({reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())}, 50, scan));
+  dunor::ImageScan scan;
+  EXPECT_TRUE(
+      dunor::ScanWriterForm({reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())}, 50, scan));
   EXPECT_EQ(scan.KeepEnd, s.Size());
 }

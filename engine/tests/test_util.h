@@ -6,11 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <functional>
 #include "db/DataSet.h"
 #include "table/DunorCursor.h"
 

@@ -7,16 +7,12 @@
 #include <optional>
 
 #include "DunorConst.h"
+#include "DunorMariaDb.h"
 #include "DunorTbl.h"
-#include "order/DunorOrder.h"
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
 #include "schema.h"
-#include "server/hall_config.h"
-#include "server/mariadb/mariadb_store.h"
-#include "server/row_codec.h"
-#include "table/DunorCursor.h"
 
 namespace {
 
@@ -86,7 +82,7 @@ std::string ToAnsi(const std::string& utf8, const char* what) {
 }
 
 // FILE, or DIR/hall.conf TABLE: a table of the hall on its server.
-bool IsHallConf(const std::string& path) { return TableFileNamePart(path) == "hall.conf"; }
+bool IsHallConf(const std::string& path) { return dunor::TableFileNamePart(path) == "hall.conf"; }
 
 std::string HallTableName(std::string name) {
   if (name.size() > 2 && name.compare(name.size() - 2, 2, ".d") == 0) name.resize(name.size() - 2);
@@ -105,15 +101,11 @@ bool LoadFromHall(TDunorCursor& t, const Args& a, std::ostream& err) {
     throw UsageError{"--password is for table files; the hall's account is in hall.conf"};
   dunor::HallConfig config;
   if (!ReadHallConf(a.positional[0], config, err)) return false;
-  dunor::MariaDbHallStore store(config);
-  dunor::TableBuilder builder(t, nullptr);
   std::string error;
-  uint64_t revision = 0;
-  if (!store.LoadTable(HallTableName(a.positional[1]), builder, revision, error)) {
+  if (!dunor::ReadHallTable(*dunor::MakeMariaDbHallStore(config), HallTableName(a.positional[1]), t, error)) {
     err << "dunor: " << error << "\n";
     return false;
   }
-  builder.Finish();
   return true;
 }
 
@@ -218,13 +210,13 @@ std::string ValueJson(const TDunorCursor& t, const uint8_t* values, const TDunor
 // not a silently shorter key.
 TKeyFieldList SortKeys(const TDunorCursor& t, const std::string& utf8Names) {
   const std::string names = ToAnsi(utf8Names, "field list");
-  const auto split = SplitFieldNames(names);
+  const auto split = dunor::SplitFieldNames(names);
   if (split.empty()) throw UsageError{"--sort needs at least one field"};
   for (const std::string& name : split) {
     const TDunorField* f = t.FieldByName(name);
     if (!f) throw UsageError{"no field \"" + rtl::AnsiToUtf8(name) + "\" to sort by"};
-    if (IsBlobType(f->FieldType))
-      throw UsageError{"field \"" + rtl::AnsiToUtf8(name) + "\" is a " + DunorTypeNames[f->FieldType] +
+    if (dunor::IsBlobType(f->FieldType))
+      throw UsageError{"field \"" + rtl::AnsiToUtf8(name) + "\" is a " + dunor::DunorTypeNames[f->FieldType] +
                        " field and cannot be sorted by"};
   }
   TKeyFieldList list;
@@ -238,10 +230,10 @@ int WriteDump(const TDunorCursor& t, const std::vector<TDunorRecord*>& order, st
   for (int i = 0; i < t.FieldCount(); ++i) {
     const TDunorField& f = *t.Fields(i);
     if (i) head += ',';
-    head += "{\"name\":" + Json(rtl::AnsiToUtf8(f.FieldName)) + ",\"type\":" + Json(DunorTypeNames[f.FieldType]) +
-            ",\"size\":" + std::to_string(f.Size) + ",\"qualifier\":" + Json(rtl::AnsiToUtf8(f.Qualifier)) +
-            ",\"default\":" + Json(rtl::AnsiToUtf8(f.DefaultValue)) + ",\"extra\":" + Json(rtl::AnsiToUtf8(f.Extra)) +
-            "}";
+    head +=
+        "{\"name\":" + Json(rtl::AnsiToUtf8(f.FieldName)) + ",\"type\":" + Json(dunor::DunorTypeNames[f.FieldType]) +
+        ",\"size\":" + std::to_string(f.Size) + ",\"qualifier\":" + Json(rtl::AnsiToUtf8(f.Qualifier)) +
+        ",\"default\":" + Json(rtl::AnsiToUtf8(f.DefaultValue)) + ",\"extra\":" + Json(rtl::AnsiToUtf8(f.Extra)) + "}";
   }
   head += "],\"notes\":" + Json(rtl::AnsiToUtf8(t.Notes)) + ",\"records\":" + std::to_string(order.size()) + "}\n";
   out << head;
@@ -271,8 +263,7 @@ int DumpFiltered(const Args& a, std::ostream& out, std::ostream& err) {
     if (!ReadHallConf(a.positional[0], config, err)) return 1;
     dunor::UseMariaDbHalls();
     hall.SetDriverName(vdnMySQL);
-    hall.Params() = {"Server=" + config.server, "DatabaseName=" + config.database, "UserName=" + config.user,
-                     "Password=" + config.password};
+    hall.Params() = config.Params();
     t.SetDatabase(&hall);
     t.SetTableName(HallTableName(a.positional[1]) + ".d");
   } else {
@@ -325,7 +316,8 @@ int Dump(const Args& a, std::ostream& out, std::ostream& err) {
   if (!Load(t, a.positional[0], a, err)) return 1;
   std::vector<TDunorRecord*> order(t.RecordList());
   if (auto it = a.options.find("--sort"); it != a.options.end())
-    SortEntries(t, order, SortKeys(t, it->second), a.options.count("--nocase") > 0, a.options.count("--desc") > 0);
+    dunor::SortEntries(t, order, SortKeys(t, it->second), a.options.count("--nocase") > 0,
+                       a.options.count("--desc") > 0);
   return WriteDump(t, order, out);
 }
 
@@ -339,6 +331,7 @@ int Check(const Args& a, std::ostream& out, std::ostream& err) {
 
 int Copy(const Args& a, std::ostream& out, std::ostream& err) {
   if (a.positional.size() != 2) throw UsageError{"copy takes an input and an output file"};
+  if (IsHallConf(a.positional[0])) throw UsageError{"copy takes table files; a hall's table is read with dump"};
   TDunorCursor t;
   if (!Load(t, a.positional[0], a, err)) return 1;
   if (auto it = a.options.find("--new-password"); it != a.options.end()) t.Password = ToAnsi(it->second, "password");
@@ -351,8 +344,8 @@ int Copy(const Args& a, std::ostream& out, std::ostream& err) {
 }
 
 std::optional<uint8_t> TypeByName(const std::string& name) {
-  for (int i = 1; i < kDunorTypeCount; ++i)
-    if (rtl::AnsiSameText(name, DunorTypeNames[i])) return static_cast<uint8_t>(i);
+  for (int i = 1; i < dunor::kDunorTypeCount; ++i)
+    if (rtl::AnsiSameText(name, dunor::DunorTypeNames[i])) return static_cast<uint8_t>(i);
   return std::nullopt;
 }
 
@@ -436,9 +429,8 @@ int HallInit(const Args& a, std::ostream& out, std::ostream& err) {
     content.templates.emplace_back(
         name, std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())));
   }
-  dunor::MariaDbHallStore store(config);
   std::string error;
-  if (!store.CreateHall(content, error)) {
+  if (!dunor::MakeMariaDbHallStore(config)->CreateHall(content, error)) {
     err << "dunor: " << error << "\n";
     return 1;
   }

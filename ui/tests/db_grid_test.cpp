@@ -54,14 +54,14 @@ void OpenNumbers(TDunorTable& t, int count) {
   t.FieldDefs.Add("name", ftString, 20);
   t.Open();
   TDunorCursor* c = t.Cursor();
-  RecordBuffer buf = c->AllocRecordBuffer();
+  dunor::RecordBuffer buf = c->AllocRecordBuffer();
   const TDunorField& id = *c->Fields(0);
   const TDunorField& name = *c->Fields(1);
   std::string error;
   for (int32_t i = 1; i <= count; ++i) {
     std::memcpy(buf.Data() + id.Offset, &i, sizeof i);
     c->SetString(buf.Data(), name, "row " + std::to_string(i));
-    c->PostRecord(buf.Data(), nullptr, error);
+    QVERIFY2(c->PostRecord(buf.Data(), nullptr, error), error.c_str());
   }
   t.Rebuild(false);
 }
@@ -249,6 +249,14 @@ class DBGridTest : public QObject {
     QCOMPARE(recNo, 4);
     QTest::mouseDClick(grid_->viewport(), Qt::RightButton, {}, CellCentre(*grid_, 2, 0));
     QCOMPARE(doubles, 2);
+    // Below the rows of a list that has some: nothing to open.
+    QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, QPoint(5, grid_->viewport()->height() - 3));
+    QCOMPARE(doubles, 2);
+    // An empty list: anywhere, so that its editor can make the first record.
+    table_->EmptyTable();
+    QCOMPARE(grid_->Model()->rowCount(), 0);
+    QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(doubles, 3);
   }
 
   void KeyPressTellsKeyAndText() {

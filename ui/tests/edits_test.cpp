@@ -5,6 +5,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "children.h"
+
 #include "calc_edit.h"
 #include "calculator.h"
 #include "date_edit.h"
@@ -46,12 +48,52 @@ class EditsTest : public QObject {
     e.show();
     e.selectAll();
     QTest::keyClicks(&e, QStringLiteral("37"));
-    QCOMPARE(e.value(), 37);
+    QCOMPARE(e.TypedValue(), std::optional<int>(37));
     QTest::keyClick(&e, Qt::Key_Up);
-    QCOMPARE(e.value(), 38);
-    QTest::keyClick(&e, Qt::Key_End);
-    QTest::keyClicks(&e, QStringLiteral("x,."));
     QCOMPARE(e.text(), QStringLiteral("38"));
+    Child<QToolButton>(&e, "stepDown")->click();
+    Child<QToolButton>(&e, "stepDown")->click();
+    QCOMPARE(e.TypedValue(), std::optional<int>(36));
+  }
+
+  // What a person types stays as typed, and reads as no number unless it is
+  // a whole number in the range: nothing is swapped for a number not shown.
+  void SpinEditNeverShowsOneNumberAndMeansAnother() {
+    QWidget window;
+    auto* e = new TSpinEdit(&window);
+    e->setRange(1, 999);
+    e->setValue(3);
+    auto* other = new QLineEdit(&window);
+    window.show();
+    const struct {
+      const char* typed;
+      std::optional<int> value;
+    } cases[] = {{"0", std::nullopt},
+                 {"", std::nullopt},
+                 {"2.5", std::nullopt},
+                 {"2,5", std::nullopt},
+                 {"-5", std::nullopt},
+                 {"1000", std::nullopt},
+                 {"x", std::nullopt},
+                 {"12", 12},
+                 {" 7 ", 7},
+                 {"999", 999},
+                 {"1", 1}};
+    for (const auto& c : cases) {
+      e->setFocus();
+      e->selectAll();
+      QTest::keyClick(e, Qt::Key_Backspace);
+      QTest::keyClicks(e, QString::fromUtf8(c.typed));
+      other->setFocus();  // leaving the field changes nothing
+      QCOMPARE(e->text(), QString::fromUtf8(c.typed));
+      QCOMPARE(e->TypedValue(), c.value);
+    }
+    e->setText("x");
+    e->StepBy(1);
+    QCOMPARE(e->text(), QStringLiteral("1"));
+    e->setText("x");
+    e->StepBy(-1);
+    QCOMPARE(e->text(), QStringLiteral("999"));
   }
 
   // --- Calculator ---

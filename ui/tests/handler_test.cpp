@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "db/DataSet.h"
+#include "DunorTbl.h"
 #include "dialog_service.h"
 #include "garc_application.h"
 #include "handler.h"

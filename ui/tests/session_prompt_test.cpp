@@ -2,7 +2,6 @@
 #include <QtTest>
 
 #include "DunorTbl.h"
-#include "component/DunorSession.h"
 #include "recording_dialogs.h"
 #include "session_prompt.h"
 

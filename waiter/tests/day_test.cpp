@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "children.h"
 #include "keyboard.h"
 #include "modal_script.h"
 #include "program_under_test.h"
@@ -55,17 +56,17 @@ int NewestPdfPages(const QString& templateBase) {
 // A sign-in step: the code typed into the prompt, then Enter.
 std::function<void(TfCodeGarc*)> TypeCode(const QString& code) {
   return [code](TfCodeGarc* w) {
-    TypeText(w->eCode, code);
-    QTest::keyClick(w->eCode, Qt::Key_Return);
+    TypeText(Child<QLineEdit>(w, "eCode"), code);
+    QTest::keyClick(Child<QLineEdit>(w, "eCode"), Qt::Key_Return);
   };
 }
 
 // Types a search, sets the quantity and presses "Внести".
 void EnterLine(TfZakazDetal* w, const QString& search, int kol) {
-  w->efName->clear();
-  TypeText(w->efName, search);
-  w->eKol->setValue(kol);
-  w->BitBtn1->click();
+  Child<QLineEdit>(w, "efName")->clear();
+  TypeText(Child<QLineEdit>(w, "efName"), search);
+  Child<TSpinEdit>(w, "eKol")->setValue(kol);
+  Child<QPushButton>(w, "BitBtn1")->click();
 }
 
 }  // namespace
@@ -86,54 +87,54 @@ class DayTest : public QObject {
     ModalScript script;
     script.On<TfCodeGarc>([](TfCodeGarc* w) {
       QCOMPARE(w->windowTitle(), QString("Код официанта"));
-      QCOMPARE(w->focusWidget(), w->eCode);
-      QTest::keyClicks(w->eCode, "111");
-      QTest::keyClick(w->eCode, Qt::Key_Return);
+      QCOMPARE(w->focusWidget(), Child<QLineEdit>(w, "eCode"));
+      QTest::keyClicks(Child<QLineEdit>(w, "eCode"), "111");
+      QTest::keyClick(Child<QLineEdit>(w, "eCode"), Qt::Key_Return);
     });
     script.On<TfStolDetal>([&](TfStolDetal* w) {
       QCOMPARE(w->windowTitle(), QString("Стол №12 Анна"));
-      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 0);
-      w->sAdd->click();  // the entry window's step runs here
-      QCOMPARE(ColumnTexts(w->RxDBGrid1, 0), (QStringList{"Борщ", "Морс клюквенный", "Сырники"}));
-      QCOMPARE(ColumnTexts(w->RxDBGrid1, 4), (QStringList{"Анна", "Анна", "Анна"}));
+      QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount(), 0);
+      Child<QToolButton>(w, "sAdd")->click();  // the entry window's step runs here
+      QCOMPARE(ColumnTexts(Child<TDBGrid>(w, "RxDBGrid1"), 0), (QStringList{"Борщ", "Морс клюквенный", "Сырники"}));
+      QCOMPARE(ColumnTexts(Child<TDBGrid>(w, "RxDBGrid1"), 4), (QStringList{"Анна", "Анна", "Анна"}));
       QCOMPARE(m.NameLabel(12)->text(), QString("Анна"));
 
-      w->BitBtn3->click();
+      Child<QPushButton>(w, "BitBtn3")->click();
       const QString ticket = Q(m.fRep.ExportToText());
       QVERIFY2(ticket.contains("Борщ") && ticket.contains("Сырники"), qPrintable(ticket));
       QVERIFY2(!ticket.contains("Морс"), qPrintable(ticket));
       QVERIFY(ticket.contains("12") && ticket.contains("Анна"));
       QCOMPARE(NewestPdfPages("zakkuh"), 1);
       // Without a printer the main window says where the file went, without a box.
-      const QString note = m.PrintNote()->toolTip();
+      const QString note = Child<QLabel>(&m, "PrintNote")->toolTip();
       QVERIFY2(note.startsWith("Принтер не найден. Отчёт сохранён в файл «") && note.contains("/print/zakkuh-"),
                qPrintable(note));
-      QCOMPARE(m.PrintNote()->accessibleName(), note);
-      QCOMPARE(m.PrintNote()->accessibleDescription(), QString("Куда сохранена печать"));
+      QCOMPARE(Child<QLabel>(&m, "PrintNote")->accessibleName(), note);
+      QCOMPARE(Child<QLabel>(&m, "PrintNote")->accessibleDescription(), QString("Куда сохранена печать"));
       QVERIFY(m.statusBar()->isVisible());
       QVERIFY(!m.KuhOnly);
-      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 3);
+      QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount(), 3);
       QCOMPARE(m.tZal.RecNo(), 1);
 
-      w->BitBtn1->click();
+      Child<QPushButton>(w, "BitBtn1")->click();
       const QString bill = Q(m.fRep.ExportToText());
       for (const char* sum : {"530 р.", "80 р.", "0 р.", "610 р."}) QVERIFY2(bill.contains(sum), sum);
       QCOMPARE(NewestPdfPages("check"), 2);
-      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 0);
+      QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount(), 0);
       QVERIFY(m.NameLabel(12)->text().isEmpty());
-      w->BitBtn2->click();
+      Child<QPushButton>(w, "BitBtn2")->click();
     });
     script.On<TfZakazDetal>([&](TfZakazDetal* w) {
       QCOMPARE(w->windowTitle(), QString("Строка заказа"));
-      QCOMPARE(w->focusWidget(), w->efName);
-      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 14);
-      TypeText(w->efName, "ЧАЙ");
-      QCOMPARE(ColumnTexts(w->RxDBGrid1, 0), (QStringList{"Чай чёрный", "Чай зелёный"}));
+      QCOMPARE(w->focusWidget(), Child<QLineEdit>(w, "efName"));
+      QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount(), 14);
+      TypeText(Child<QLineEdit>(w, "efName"), "ЧАЙ");
+      QCOMPARE(ColumnTexts(Child<TDBGrid>(w, "RxDBGrid1"), 0), (QStringList{"Чай чёрный", "Чай зелёный"}));
       EnterLine(w, "борщ", 2);
       EnterLine(w, "морс", 1);
       EnterLine(w, "сырн", 1);
-      QCOMPARE(w->efName->text(), QString("сырн"));
-      w->BitBtn2->click();
+      QCOMPARE(Child<QLineEdit>(w, "efName")->text(), QString("сырн"));
+      Child<QPushButton>(w, "BitBtn2")->click();
       QCOMPARE(m.FindText, std::string());
       QCOMPARE(m.tMenu.RecordCount(), 14);
     });
@@ -146,7 +147,7 @@ class DayTest : public QObject {
 
     const QStringList journalBefore = FileLines("oper.d");
     run_->dialogs.Answer(true);
-    m.N2->trigger();
+    Child<QAction>(&m, "N2")->trigger();
     QCOMPARE(run_->dialogs.Texts(DialogKind::Confirm), QStringList{"Закрыть смену ?"});
     const QString report = Q(m.fRep.ExportToText());
     for (const char* text : {"Борщ", "Сырники", "Морс", "610", "530", "Анна"}) QVERIFY2(report.contains(text), text);
@@ -168,8 +169,8 @@ class DayTest : public QObject {
     QFETCH(QString, code);
     ModalScript script;
     script.On<TfCodeGarc>([&](TfCodeGarc* w) {
-      QTest::keyClicks(w->eCode, code);
-      QTest::keyClick(w->eCode, Qt::Key_Return);
+      QTest::keyClicks(Child<QLineEdit>(w, "eCode"), code);
+      QTest::keyClick(Child<QLineEdit>(w, "eCode"), Qt::Key_Return);
     });
     QTest::mouseClick(run_->window->Panel(3), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
@@ -181,10 +182,10 @@ class DayTest : public QObject {
   void closingThePromptSignsNobodyIn() {
     ModalScript script;
     script.On<TfCodeGarc>([](TfCodeGarc* w) {
-      QTest::keyClicks(w->eCode, "222");
-      QTest::keyClick(w->eCode, Qt::Key_Return);
+      QTest::keyClicks(Child<QLineEdit>(w, "eCode"), "222");
+      QTest::keyClick(Child<QLineEdit>(w, "eCode"), Qt::Key_Return);
     });
-    script.On<TfStolDetal>([](TfStolDetal* w) { w->BitBtn2->click(); });
+    script.On<TfStolDetal>([](TfStolDetal* w) { Child<QPushButton>(w, "BitBtn2")->click(); });
     script.On<TfCodeGarc>([](TfCodeGarc* w) { w->close(); });
     QTest::mouseClick(run_->window->Panel(1), Qt::LeftButton);
     QTest::mouseClick(run_->window->Panel(2), Qt::LeftButton);
@@ -197,25 +198,25 @@ class DayTest : public QObject {
     ModalScript script;
     script.On<TfCodeGarc>(TypeCode("333"));
     script.On<TfStolDetal>([&](TfStolDetal* w) {
-      w->sAdd->click();
+      Child<QToolButton>(w, "sAdd")->click();
       run_->dialogs.Answer(false);
-      w->sDel->click();
+      Child<QToolButton>(w, "sDel")->click();
       QCOMPARE(FileLines("zal.d").size(), 2);
       run_->dialogs.Answer(true);
-      w->sDel->click();  // the line entered last is selected
+      Child<QToolButton>(w, "sDel")->click();  // the line entered last is selected
       QCOMPARE(FileLines("zal.d"), QStringList{"33 Капучино 1 120 БАР Вера"});
       run_->dialogs.Answer(true);
-      w->sDel->click();
+      Child<QToolButton>(w, "sDel")->click();
       QVERIFY(FileLines("zal.d").isEmpty());
       run_->dialogs.Answer(true);
-      w->sDel->click();
+      Child<QToolButton>(w, "sDel")->click();
       QCOMPARE(run_->window->NameLabel(33)->text(), QString("Вера"));
-      w->BitBtn2->click();
+      Child<QPushButton>(w, "BitBtn2")->click();
     });
     script.On<TfZakazDetal>([](TfZakazDetal* w) {
       EnterLine(w, "капуч", 1);
       EnterLine(w, "хлеб", 1);
-      w->BitBtn2->click();
+      Child<QPushButton>(w, "BitBtn2")->click();
     });
     QTest::mouseClick(run_->window->Panel(33), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
@@ -231,7 +232,7 @@ class DayTest : public QObject {
     m.tZal.Post();
     m.StolNo = 1;
     m.tZal.SetFiltered(true);  // the line is not in the view
-    m.N2->trigger();
+    Child<QAction>(&m, "N2")->trigger();
     QCOMPARE(run_->dialogs.Texts(DialogKind::Message),
              QStringList{"Еще все клиенты не расчитались! Смену закрыть невозможно !"});
     QVERIFY(run_->dialogs.Texts(DialogKind::Confirm).isEmpty());
@@ -244,14 +245,14 @@ class DayTest : public QObject {
     ModalScript script;
     script.On<TfCodeGarc>(TypeCode("111"));
     script.On<TfStolDetal>([&](TfStolDetal* w) {
-      w->sAdd->click();
-      w->BitBtn3->click();
+      Child<QToolButton>(w, "sAdd")->click();
+      Child<QPushButton>(w, "BitBtn3")->click();
       // The failed ticket leaves every line in view, the bar line too.
       QVERIFY(!m.KuhOnly);
-      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 2);
-      w->BitBtn1->click();
-      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 2);
-      w->BitBtn2->click();
+      QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount(), 2);
+      Child<QPushButton>(w, "BitBtn1")->click();
+      QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount(), 2);
+      Child<QPushButton>(w, "BitBtn2")->click();
     });
     script.On<TfZakazDetal>([](TfZakazDetal* w) {
       EnterLine(w, "борщ", 1);
@@ -274,14 +275,14 @@ class DayTest : public QObject {
     ModalScript script;
     script.On<TfCodeGarc>(TypeCode("111"));
     script.On<TfStolDetal>([](TfStolDetal* w) {
-      w->sAdd->click();
-      QCOMPARE(w->RxDBGrid1->Model()->rowCount(), 0);
-      w->BitBtn2->click();
+      Child<QToolButton>(w, "sAdd")->click();
+      QCOMPARE(Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount(), 0);
+      Child<QPushButton>(w, "BitBtn2")->click();
     });
     script.On<TfZakazDetal>([](TfZakazDetal* w) {
       UnwritableFile locked("zal.d");
       EnterLine(w, "борщ", 1);
-      w->BitBtn2->click();
+      Child<QPushButton>(w, "BitBtn2")->click();
     });
     QTest::mouseClick(m.Panel(14), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
@@ -301,12 +302,12 @@ class DayTest : public QObject {
     ModalScript script;
     script.On<TfCodeGarc>(TypeCode("111"));
     script.On<TfStolDetal>([](TfStolDetal* w) {
-      w->sAdd->click();
-      w->BitBtn2->click();
+      Child<QToolButton>(w, "sAdd")->click();
+      Child<QPushButton>(w, "BitBtn2")->click();
     });
     script.On<TfZakazDetal>([](TfZakazDetal* w) {
       EnterLine(w, "борщ", 1);
-      w->BitBtn2->click();
+      Child<QPushButton>(w, "BitBtn2")->click();
     });
     QTest::mouseClick(m.Panel(14), Qt::LeftButton);
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
@@ -325,19 +326,23 @@ class DayTest : public QObject {
     TfStolDetal table(m);
     TfZakazDetal entry(m, &table);
     TfCodeGarc prompt(&m);
-    for (QWidget* w : std::initializer_list<QWidget*>{table.sAdd, table.sDel, table.RxDBGrid1, table.BitBtn1,
-                                                      table.BitBtn2, table.BitBtn3, entry.efName, entry.RxDBGrid1,
-                                                      entry.eKol, entry.BitBtn1, entry.BitBtn2, prompt.eCode})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Child<QToolButton>(&table, "sAdd"), Child<QToolButton>(&table, "sDel"),
+                                         Child<TDBGrid>(&table, "RxDBGrid1"), Child<QPushButton>(&table, "BitBtn1"),
+                                         Child<QPushButton>(&table, "BitBtn2"), Child<QPushButton>(&table, "BitBtn3"),
+                                         Child<QLineEdit>(&entry, "efName"), Child<TDBGrid>(&entry, "RxDBGrid1"),
+                                         Child<TSpinEdit>(&entry, "eKol"), Child<QPushButton>(&entry, "BitBtn1"),
+                                         Child<QPushButton>(&entry, "BitBtn2"), Child<QLineEdit>(&prompt, "eCode")})
       QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
-    QCOMPARE(table.sAdd->accessibleName(), QString("Добавить"));
-    QCOMPARE(table.sDel->accessibleName(), QString("Удалить"));
-    QCOMPARE(entry.efName->accessibleName(), QString("Поиск"));
-    QCOMPARE(entry.eKol->accessibleName(), QString("Количество"));
-    QCOMPARE(prompt.eCode->accessibleName(), QString("Код официанта"));
-    QCOMPARE(entry.eKol->minimum(), 1);
-    QCOMPARE(entry.eKol->maximum(), 999);
-    QCOMPARE(table.RxDBGrid1->Model()->ColumnTitle(0), QString("Заказ"));
-    QCOMPARE(table.RxDBGrid1->Model()->ColumnTitle(4), QString("Официант"));
+    QCOMPARE(Child<QToolButton>(&table, "sAdd")->accessibleName(), QString("Добавить"));
+    QCOMPARE(Child<QToolButton>(&table, "sDel")->accessibleName(), QString("Удалить"));
+    QCOMPARE(Child<QLineEdit>(&entry, "efName")->accessibleName(), QString("Поиск"));
+    QCOMPARE(Child<TSpinEdit>(&entry, "eKol")->accessibleName(), QString("Количество"));
+    QCOMPARE(Child<QLineEdit>(&prompt, "eCode")->accessibleName(), QString("Код официанта"));
+    QCOMPARE(Child<TSpinEdit>(&entry, "eKol")->minimum(), 1);
+    QCOMPARE(Child<TSpinEdit>(&entry, "eKol")->maximum(), 999);
+    QCOMPARE(Child<TDBGrid>(&table, "RxDBGrid1")->Model()->ColumnTitle(0), QString("Заказ"));
+    QCOMPARE(Child<TDBGrid>(&table, "RxDBGrid1")->Model()->ColumnTitle(4), QString("Официант"));
   }
 
  private:

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "children.h"
 #include "handler.h"
 #include "lock_child.h"
 #include "modal_script.h"
@@ -63,7 +64,7 @@ class HallTest : public QObject {
     QCOMPARE(window.findChildren<QPushButton*>().size(), 17);
     QCOMPARE(window.windowTitle(), QString("Кафе \"Лотан\""));
     for (int n : schema::TableNumbers()) QVERIFY2(window.Panel(n), std::to_string(n).c_str());
-    QCOMPARE(window.N2->text(), QString("Закрыть смену"));
+    QCOMPARE(Child<QAction>(&window, "N2")->text(), QString("Закрыть смену"));
   }
 
   void aClickRecordsTheTableAndShowNameWritesItsLabel() {
@@ -126,6 +127,20 @@ class HallTest : public QObject {
     QVERIFY(!StartStation(lock));
     QCOMPARE(dialogs.Texts(DialogKind::Error), QStringList{"tGarc: Error opening file garc.d"});
     QVERIFY(!lock.Held());
+  }
+
+  void aFolderWithoutTheCafesFilesSaysHowToMakeOne() {
+    RecordingDialogService dialogs;
+    ScopedDialogService use(dialogs);
+    QVERIFY(LooksLikeCafeFolder({"menu.d", "zal.d"}));
+    QTemporaryDir empty;
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(empty.path()));
+    QVERIFY(!LooksLikeCafeFolder({"menu.d", "zal.d"}));
+    QVERIFY(QDir::setCurrent(here));
+    QCOMPARE(dialogs.Texts(DialogKind::Message), QStringList{NoCafeFolderMessage(empty.path())});
+    QVERIFY2(NoCafeFolderMessage("/home/anna/cafe").contains("dunor init \"/home/anna/cafe\" --demo"),
+             qPrintable(NoCafeFolderMessage("/home/anna/cafe")));
   }
 
   void aSecondStationIsRefusedUntilTheFirstDies() {

@@ -5,6 +5,7 @@
 #include "cafe_folder.h"
 #include "name_search.h"
 #include "order_lines.h"
+#include "refusal.h"
 #include "rtl/datetime.h"
 #include "rtl/format_settings.h"
 #include "save_table.h"
@@ -155,7 +156,7 @@ TEST_F(OrderLinesTest, NothingFoundRefusesAndStoresNothing) {
   try {
     Enter(4, "нет такого", 1);
     FAIL() << "stored a line without an item";
-  } catch (const std::runtime_error& e) {
+  } catch (const Refusal& e) {
     EXPECT_STREQ(e.what(), "Не выбрано блюдо: поиск не нашёл в меню ни одного блюда. Строка не добавлена.");
   }
   EXPECT_EQ(zal.RecordCount(), 0);

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "children.h"
 #include "order_lines.h"
 #include "print_server.h"
 #include "program_under_test.h"
@@ -78,7 +79,7 @@ class PrinterTest : public QObject {
     TfStolDetal table(m);
     const qsizetype before = cups_->Jobs().size();
 
-    table.BitBtn3->click();
+    Child<QPushButton>(&table, "BitBtn3")->click();
     QCOMPARE(run_->dialogs.Shown().size(), size_t{0});
     QCOMPARE(cups_->Jobs().size(), before + 1);
     const QString ticket = PdfText(cups_->Jobs().back());
@@ -88,10 +89,10 @@ class PrinterTest : public QObject {
       QVERIFY2(Count(ticket, line) == 1, qPrintable(line + QString(" in:\n") + ticket));
     QVERIFY2(!ticket.contains("Морс"), qPrintable(ticket));
     // A printout that reached a printer leaves no note.
-    QVERIFY(m.PrintNote()->text().isEmpty());
+    QVERIFY(Child<QLabel>(&m, "PrintNote")->text().isEmpty());
     QVERIFY(m.statusBar()->isHidden());
 
-    table.BitBtn1->click();
+    Child<QPushButton>(&table, "BitBtn1")->click();
     QCOMPARE(run_->dialogs.Shown().size(), size_t{0});
     QCOMPARE(cups_->Jobs().size(), before + 2);
     const QString bill = PdfText(cups_->Jobs().back());
@@ -107,7 +108,7 @@ class PrinterTest : public QObject {
 
     const int32_t journal = m.journal.RecordCount();
     run_->dialogs.Answer(true);
-    m.N2->trigger();
+    Child<QAction>(&m, "N2")->trigger();
     QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList());
     QCOMPARE(cups_->Jobs().size(), before + 3);
     const QString day = PdfText(cups_->Jobs().back());
@@ -127,12 +128,12 @@ class PrinterTest : public QObject {
     cups_->Admin({"cupsreject", "kassa"});
     TfStolDetal table(m);
 
-    table.BitBtn1->click();
+    Child<QPushButton>(&table, "BitBtn1")->click();
     QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
              QStringList{"Не удалось напечатать отчёт на принтере «kassa»: принтер не принимает задания"});
     QCOMPARE(FileBytes("zal.d"), zal);
     QCOMPARE(FileBytes("smena.d"), smena);
-    QCOMPARE(table.RxDBGrid1->Model()->rowCount(), 1);
+    QCOMPARE(Child<TDBGrid>(&table, "RxDBGrid1")->Model()->rowCount(), 1);
     QCOMPARE(cups_->Jobs().size(), before);
   }
 
@@ -140,13 +141,13 @@ class PrinterTest : public QObject {
     TfMain& m = *run_->window;
     Order(m, "борщ", 1);
     TfStolDetal table(m);
-    table.BitBtn1->click();  // settled on the printer that works
+    Child<QPushButton>(&table, "BitBtn1")->click();  // settled on the printer that works
     const std::string smena = FileBytes("smena.d"), oper = FileBytes("oper.d");
     QVERIFY(smena.find("\xc1\xee\xf0\xf9") != std::string::npos);  // "Борщ" in the tables' code page
     cups_->Admin({"lpadmin", "-d", "unplugged"});
 
     run_->dialogs.Answer(true);
-    m.N2->trigger();
+    Child<QAction>(&m, "N2")->trigger();
     QCOMPARE(run_->dialogs.Texts(DialogKind::Error),
              QStringList{"Не удалось напечатать отчёт на принтере «unplugged»: "
                          "задание не напечатано (the printer does not answer)"});

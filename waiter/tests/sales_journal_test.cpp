@@ -7,12 +7,12 @@
 #include <functional>
 #include <vector>
 
+#include "DunorFile.h"
 #include "cafe_folder.h"
 #include "rtl/datetime.h"
 #include "rtl/format_settings.h"
 #include "sales_journal.h"
 #include "save_table.h"
-#include "table/table_scan.h"
 
 using namespace waiter;
 
@@ -61,9 +61,9 @@ std::string OpenError(TDunorTable& table, const std::function<void()>& open) {
   return "(no error)";
 }
 
-bool InWriterForm(const std::string& bytes) {
-  ImageScan scan;
-  return ScanWriterForm(bytes, 0, scan);
+bool InWriterForm(const std::string& file) {
+  dunor::TableFileScan scan;
+  return dunor::ScanTableFile(file, 0, scan);
 }
 
 class SalesJournalTest : public ::testing::Test {
@@ -94,7 +94,7 @@ TEST_F(SalesJournalTest, OpeningReadsTheFieldsButNoLine) {
 }
 
 TEST_F(SalesJournalTest, AppendingGivesWhatLoadingAppendingAndSavingGives) {
-  ASSERT_TRUE(InWriterForm(FileBytes("oper.d")));
+  ASSERT_TRUE(InWriterForm("oper.d"));
   journal.Open();
   const std::vector<LineValues> shift = Lines(300, 40);
   const std::string expected = Reference("oper.d", shift);
@@ -124,8 +124,8 @@ TEST_F(SalesJournalTest, AnyOtherFileIsReadAndSavedWholeAndGivesTheSame) {
     AppendLine(one, line);
     one.SaveToFile("one.d");
     std::string bytes = FileBytes("one.d");
-    ImageScan scan;
-    ASSERT_TRUE(ScanWriterForm(bytes, 1, scan));
+    dunor::TableFileScan scan;
+    ASSERT_TRUE(dunor::ScanTableFile("one.d", 1, scan));
     const size_t map = static_cast<size_t>(scan.RecordsStart);
     ASSERT_EQ(bytes[map + 2], 4);  // stol is the third field
     // After the map, the date's four bytes, the time's length and text.

@@ -463,10 +463,13 @@ bool MariaDbHallStore::TableNames(std::vector<std::string>& names, std::string& 
   return true;
 }
 
+std::shared_ptr<HallStore> MakeMariaDbHallStore(const HallConfig& config, StoreOptions options) {
+  return std::make_shared<MariaDbHallStore>(config, options);
+}
+
 void UseMariaDbHalls(StoreOptions options) {
-  SetHallStoreFactory([options](const HallConfig& config, std::string&) {
-    return std::make_shared<MariaDbHallStore>(config, options);
-  });
+  SetHallStoreFactory(
+      [options](const HallConfig& config, std::string&) { return MakeMariaDbHallStore(config, options); });
 }
 
 }  // namespace dunor

@@ -1,11 +1,10 @@
 // The hall store on a MariaDB server, through Connector/C (libmariadb): the
 // one target that links a client library. Layout, change sets, retries and
-// time-outs: engine/server/DESIGN.md.
+// time-outs: engine/server/DESIGN.md. Programs reach it through
+// DunorMariaDb.h; the tests and the benchmark use the class directly.
 //
-//   dunor::UseMariaDbHalls();             // databases on a server now connect
-//   TDunorDatabase db;
-//   db.SetDriverName(vdnMySQL);
-//   db.Params() = {"Server=/run/mysqld/mysqld.sock", "DatabaseName=cafe", "UserName=garc", "Password=..."};
+//   dunor::MariaDbHallStore store(config);
+//   if (!store.CreateHall(content, error)) ...;
 //
 // A store holds one connection, made on first use and made again after it
 // was lost; every call on it ends within the time-outs (times the retries).
@@ -16,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "DunorMariaDb.h"
 #include "server/hall_config.h"
 #include "server/hall_store.h"
 #include "table/DunorCursor.h"
@@ -23,15 +23,6 @@
 typedef struct st_mysql MYSQL;
 
 namespace dunor {
-
-struct StoreOptions {
-  unsigned connectTimeoutS = 5;
-  unsigned readTimeoutS = 10;
-  unsigned writeTimeoutS = 10;
-  // How often a set is tried after a deadlock, a lock wait timeout or a
-  // connection lost on the way.
-  int attempts = 4;
-};
 
 class MariaDbHallStore : public HallStore {
  public:
@@ -77,8 +68,5 @@ class MariaDbHallStore : public HallStore {
   bool pollBusy_ = false;
   std::map<std::string, std::unique_ptr<TDunorCursor>, std::less<>> fields_;
 };
-
-// Installs the factory that gives databases on a server a MariaDbHallStore.
-void UseMariaDbHalls(StoreOptions options = {});
 
 }  // namespace dunor

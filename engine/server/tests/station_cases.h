@@ -58,13 +58,13 @@ inline void DefineOrderLines(TDunorCursor& t) {
 
 // A line (stol, bname, kol, price) posted into `t`.
 inline void AddLine(TDunorCursor& t, int stol, const char* bname, int kol, double price) {
-  RecordBuffer b = t.AllocRecordBuffer();
+  dunor::RecordBuffer b = t.AllocRecordBuffer();
   std::memcpy(b.Data() + t.Fields(0)->Offset, &stol, 4);
   t.SetString(b.Data(), *t.Fields(1), bname);
   std::memcpy(b.Data() + t.Fields(2)->Offset, &kol, 4);
   std::memcpy(b.Data() + t.Fields(3)->Offset, &price, 8);
   std::string error;
-  t.PostRecord(b.Data(), nullptr, error);
+  ASSERT_TRUE(t.PostRecord(b.Data(), nullptr, error)) << error;
 }
 
 // A hall of two tables: zal with lines "Tea" (table 1) and "Soup" (table 2),
@@ -211,7 +211,7 @@ TEST_P(StationTest, ConcurrentChangeOfOneRowIsRefusedForTheLaterWithNothingWritt
     try {
       b->zal.FlushChanges();
       ADD_FAILURE() << "the later save went through";
-    } catch (const EChangedElsewhere& e) {
+    } catch (const dunor::EChangedElsewhere& e) {
       EXPECT_STREQ(e.what(), "tZal: Another station changed table \"zal\" since this one read it; nothing was saved");
     }
     EXPECT_EQ(Revision(), before) << "nothing written";
@@ -225,7 +225,7 @@ TEST_P(StationTest, ConcurrentChangeOfOneRowIsRefusedForTheLaterWithNothingWritt
     }
     // Trying again changes nothing; giving the changes up and refreshing
     // shows the first station's work.
-    EXPECT_THROW(b->zal.FlushChanges(), EChangedElsewhere);
+    EXPECT_THROW(b->zal.FlushChanges(), dunor::EChangedElsewhere);
     b->zal.CancelChanges();
     b->zal.Refresh();
     EXPECT_EQ(Station::Names(b->zal), afterFirst);
@@ -287,7 +287,7 @@ TEST_P(StationTest, AMoveRefusedInOneTableWritesNeither) {
   try {
     TDunorDataset::SaveTogether({&a->smena, &a->zal});
     ADD_FAILURE() << "the move went through";
-  } catch (const EChangedElsewhere& e) {
+  } catch (const dunor::EChangedElsewhere& e) {
     EXPECT_STREQ(e.what(), "tZal: Another station changed table \"zal\" since this one read it; nothing was saved");
   }
   EXPECT_TRUE(a->zal.HasChanges());

@@ -104,14 +104,14 @@ TEST(HallValuesTest, EveryTypeGoesThroughStoredValuesUnchanged) {
   for (int type = dtSmallInt; type <= dtGraphic; ++type)
     fields.push_back(Field("f" + std::to_string(type), static_cast<uint8_t>(type), type == dtSmallStr ? 35 : 100));
   t.DefineFields(std::move(fields));
-  RecordBuffer in = t.AllocRecordBuffer(), out = t.AllocRecordBuffer();
+  dunor::RecordBuffer in = t.AllocRecordBuffer(), out = t.AllocRecordBuffer();
   for (int i = 0; i < t.FieldCount(); ++i) {
     const TDunorField& f = *t.Fields(i);
     if (f.FieldType == dtSmallStr || f.FieldType == dtString) {
       std::string all;
       for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
       t.SetString(in.Data(), f, f.FieldType == dtSmallStr ? all.substr(200, 35) : all);
-    } else if (IsBlobType(f.FieldType)) {
+    } else if (dunor::IsBlobType(f.FieldType)) {
       t.SetBlob(in.Data(), f, std::string("\0\1\2\xff", 4));
     } else {
       for (int b = 0; b < f.DataSize; ++b) in.Data()[f.Offset + b] = static_cast<uint8_t>(0x81 + 7 * b + i);
@@ -122,8 +122,8 @@ TEST(HallValuesTest, EveryTypeGoesThroughStoredValuesUnchanged) {
   dunor::DecodeRow(t, row, out.Data());
   for (int i = 0; i < t.FieldCount(); ++i) {
     const TDunorField& f = *t.Fields(i);
-    SCOPED_TRACE(DunorTypeNames[f.FieldType]);
-    if (IsReferencedType(f.FieldType))
+    SCOPED_TRACE(dunor::DunorTypeNames[f.FieldType]);
+    if (dunor::IsReferencedType(f.FieldType))
       EXPECT_EQ(t.GetString(out.Data(), f), t.GetString(in.Data(), f));
     else
       EXPECT_EQ(ToHex(out.Data() + f.Offset, f.DataSize), ToHex(in.Data() + f.Offset, f.DataSize));

@@ -75,7 +75,7 @@ void AddEveryType(const std::string& file) {
   for (int i = 0; i < t.FieldCount(); ++i) fields.push_back(*t.Fields(i));
   for (int type = dtSmallInt; type <= dtGraphic; ++type) {
     TDunorField f;
-    f.FieldName = "x" + std::string(DunorTypeNames[type]);
+    f.FieldName = "x" + std::string(dunor::DunorTypeNames[type]);
     f.FieldType = static_cast<uint8_t>(type);
     f.Size = type == dtSmallStr ? 35 : type == dtString ? 300 : 0;
     fields.push_back(f);
@@ -87,13 +87,13 @@ void AddEveryType(const std::string& file) {
   const int32_t kInt[] = {0, -1, 2147483647, -2147483647 - 1};
   const double kReal[] = {0, 0.1, -1e308, 1.0 / 3};
   for (int r = 0; r < 4; ++r) {
-    RecordBuffer b = wide.AllocRecordBuffer();
+    dunor::RecordBuffer b = wide.AllocRecordBuffer();
     for (int i = 0; i < wide.FieldCount(); ++i) {
       const TDunorField& f = *wide.Fields(i);
       uint8_t* slot = b.Data() + f.Offset;
       if (i < t.FieldCount()) {
         if (r < t.RecordCount()) {
-          if (IsReferencedType(f.FieldType))
+          if (dunor::IsReferencedType(f.FieldType))
             wide.SetString(b.Data(), f, t.GetString(t.Records(r)->Values, *t.Fields(i)));
           else
             std::memcpy(slot, t.Records(r)->Values + f.Offset, f.DataSize);
@@ -198,6 +198,11 @@ TEST_F(HallCliTest, WhatHallInitAndDumpRefuse) {
        1,
        "dunor: cannot read DIR/dayrep.frf: No such file or directory\n"},
       {"dump without a table", nullptr, {"dump", "DIR/hall.conf"}, 2, "dunor: dump takes hall.conf and a table name\n"},
+      {"a copy from a hall",
+       nullptr,
+       {"copy", "DIR/hall.conf", "DIR/zal.d"},
+       2,
+       "dunor: copy takes table files; a hall's table is read with dump\n"},
       {"a table the hall lacks",
        nullptr,
        {"dump", "DIR/hall.conf", "kitchen"},
@@ -211,7 +216,9 @@ TEST_F(HallCliTest, WhatHallInitAndDumpRefuse) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    if (c.name == std::string("a table the hall lacks")) ASSERT_EQ(Dunor({"hall-init", dir.string()}).code, 0);
+    if (c.name == std::string("a table the hall lacks")) {
+      ASSERT_EQ(Dunor({"hall-init", dir.string()}).code, 0);
+    }
     if (c.prepare) c.prepare(dir);
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(expand(a));

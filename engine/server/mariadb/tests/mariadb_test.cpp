@@ -107,7 +107,7 @@ TEST_F(MariaDbTest, EveryTypeRoundTripsBitForBit) {
   const int64_t kInts[] = {std::numeric_limits<int64_t>::min(), -1, 4294967301, std::numeric_limits<int64_t>::max(), 0};
   const int16_t kSmall[] = {-32768, 32767, -1, 5, 0};
   for (int r = 0; r < 5; ++r) {
-    RecordBuffer b = t.AllocRecordBuffer();
+    dunor::RecordBuffer b = t.AllocRecordBuffer();
     for (int i = 0; i < t.FieldCount(); ++i) {
       const TDunorField& f = *t.Fields(i);
       uint8_t* slot = b.Data() + f.Offset;
@@ -153,7 +153,7 @@ TEST_F(MariaDbTest, EveryTypeRoundTripsBitForBit) {
   ASSERT_EQ(back.RecordCount(), 5);
   for (int i = 0; i < t.FieldCount(); ++i) {
     const TDunorField &a = *t.Fields(i), &z = *back.Fields(i);
-    SCOPED_TRACE(DunorTypeNames[a.FieldType]);
+    SCOPED_TRACE(dunor::DunorTypeNames[a.FieldType]);
     EXPECT_EQ(std::tie(a.FieldName, a.Qualifier, a.FieldType, a.Size, a.DefaultValue, a.Extra),
               std::tie(z.FieldName, z.Qualifier, z.FieldType, z.Size, z.DefaultValue, z.Extra));
   }
@@ -163,7 +163,7 @@ TEST_F(MariaDbTest, EveryTypeRoundTripsBitForBit) {
     dunor::EncodeRow(t, t.Records(r)->Values, want);
     dunor::EncodeRow(back, back.Records(r)->Values, got);
     for (size_t i = 0; i < want.size(); ++i) {
-      SCOPED_TRACE(DunorTypeNames[t.Fields(static_cast<int>(i))->FieldType]);
+      SCOPED_TRACE(dunor::DunorTypeNames[t.Fields(static_cast<int>(i))->FieldType]);
       EXPECT_EQ(want[i].i, got[i].i);
       EXPECT_EQ(std::memcmp(&want[i].d, &got[i].d, 8), 0) << want[i].d << " came back as " << got[i].d;
       EXPECT_TRUE(want[i].bytes == got[i].bytes);

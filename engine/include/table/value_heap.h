@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace dunor {
+
 class ValueHeap {
  public:
   using Handle = uint32_t;  // 0 is the null reference
@@ -67,3 +69,5 @@ class ValueHeap {
   std::multimap<size_t, Handle> largeFree_;
   size_t live_ = 0;
 };
+
+}  // namespace dunor

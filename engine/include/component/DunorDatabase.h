@@ -105,5 +105,9 @@ class TDunorDatabase {
   bool storeGiven_ = false;
 };
 
+namespace dunor {
+
 // The file-name part of a table name: what follows the last "/", "\" or ":".
 std::string TableFileNamePart(const std::string& tableName);
+
+}  // namespace dunor

@@ -24,18 +24,13 @@
 #include "DunorConst.h"
 #include "component/DunorDatabase.h"
 #include "component/DunorSession.h"
-#include "component/filter_binding.h"
-#include "component/record_view.h"
 #include "db/DataSet.h"
 #include "db/DataSource.h"
 #include "filter/DunorParser.h"
-#include "order/DunorOrder.h"
+#include "rtl/memory_stream.h"
 #include "server/record_id.h"
 #include "table/DunorCursor.h"
-
-namespace dunor {
-class StoreTable;
-}
+#include "table/record_order.h"
 
 enum TDunorSortOption : uint8_t { vsoCaseInsensitive = 1, vsoDescendSort = 2, vsoInsertInOrder = 4 };
 using TDunorSortOptions = uint8_t;
@@ -45,6 +40,8 @@ enum TDunorLoadMode : uint8_t { lmClear, lmFile, lmClone, lmStream };
 class TDunorDatabase;
 class TDunorDataset;
 class TDunorMasterLink;
+
+namespace dunor {
 
 // SaveToFile refused because another program replaced the file since this
 // table read it or last saved it (TDunorCursor::OriginFile). Nothing was
@@ -61,6 +58,13 @@ class EChangedElsewhere : public EDatabaseError {
  public:
   using EDatabaseError::EDatabaseError;
 };
+
+// The dataset's insides (component/, server/).
+class RecordView;
+class FilterBinding;
+class StoreTable;
+
+}  // namespace dunor
 
 // A search value: null, a number, a Boolean, a text (UTF-8), or an array of
 // values, one per key field.
@@ -164,16 +168,16 @@ class TDunorDataset : public TDataSet {
   std::function<void(const std::string& utf8)> OnPartialOpenMessage;
 
   // --- data
-  int RecordCount() const override { return view_.Count(); }
+  int RecordCount() const override;
   TDunorCursor* Cursor() const { return cursor_; }
   // The records of the view without moving the current record.
-  int ViewCount() const { return view_.Count(); }
-  TDunorRecord* ViewRecord(int row) const { return view_.At(row); }
+  int ViewCount() const;
+  TDunorRecord* ViewRecord(int row) const;
   TFieldValue RowValue(int row, const TField& field) const override;
   // The record of the current row, or null.
   TDunorRecord* CurrentRecord() const;
 
-  // Throws EFileReplaced for a file another program replaced, else
+  // Throws dunor::EFileReplaced for a file another program replaced, else
   // EDatabaseError.
   void SaveToFile(const std::string& fileName);
   void EmptyTable();
@@ -199,7 +203,7 @@ class TDunorDataset : public TDataSet {
   void SetRecordIdentity(const dunor::RecordId& id);
   // Saves the changes of several server tables of one hall as one
   // transaction (a move of lines: inserted in one, deleted from the other),
-  // posting open edits first. All or nothing: throws EChangedElsewhere or
+  // posting open edits first. All or nothing: throws dunor::EChangedElsewhere or
   // EDatabaseError and keeps every table's pending changes; on success each
   // table's changes are committed in memory.
   static void SaveTogether(const std::vector<TDunorDataset*>& tables);
@@ -230,6 +234,10 @@ class TDunorDataset : public TDataSet {
   // The key and edit buffers hold values in the table's heap: they go
   // before the table does.
   void ReleaseBuffers();
+  // A new in-memory table with this dataset's hooks, and taking one in place
+  // of the table held now (with its server link: null for a table of files).
+  std::unique_ptr<TDunorCursor> FreshTable();
+  void TakeTable(std::unique_ptr<TDunorCursor> fresh, std::unique_ptr<dunor::StoreTable> serverTable);
   // Loads the in-memory table from `serverTable` (dunor_server.cpp); a failed
   // load leaves the open table as it was.
   void LoadFromServer(std::unique_ptr<dunor::StoreTable> serverTable);
@@ -242,7 +250,7 @@ class TDunorDataset : public TDataSet {
   void InternalClose() override;
   TGetResult GetRecord(TGetMode mode, bool check) override;
   void InternalFirst() override { current_ = -1; }
-  void InternalLast() override { current_ = view_.Count(); }
+  void InternalLast() override;
   TBookmark CurrentBookmark() const override { return activeEntry_; }
   int CurrentRecNo() const override;
   void InternalGotoBookmark(TBookmark bookmark) override;
@@ -285,7 +293,7 @@ class TDunorDataset : public TDataSet {
 
  private:
   struct KeyBuffer {
-    RecordBuffer Buffer;
+    dunor::RecordBuffer Buffer;
     uint8_t* Data() const { return Buffer.Data(); }
     TKeyFieldList Fields;
     std::vector<TField*> FieldObjects;
@@ -330,7 +338,7 @@ class TDunorDataset : public TDataSet {
   bool filtered_ = false;
   TDunorDatabase* database_ = nullptr;
 
-  RecordView view_;
+  std::unique_ptr<dunor::RecordView> view_;
   int current_ = -1;
   TDunorRecord* activeEntry_ = nullptr;
   int activeRecNo_ = -1;
@@ -338,7 +346,7 @@ class TDunorDataset : public TDataSet {
   bool openComplete_ = false;
   int pending_ = 0;
   std::array<KeyBuffer, 4> keys_;
-  RecordBuffer editBuffer_;
+  dunor::RecordBuffer editBuffer_;
   TDunorRecord* editEntry_ = nullptr;
   std::vector<TDunorField*> descriptors_;  // by field number - 1
 
@@ -388,7 +396,7 @@ class TDunorDataset : public TDataSet {
  private:
   std::string filter_;
   std::unique_ptr<TDunorCFieldList> filterConditions_;
-  FilterBinding filterBinding_;  // the conditions bound to the open table
+  std::unique_ptr<dunor::FilterBinding> filterBinding_;  // the conditions bound to the open table
 };
 
 class TDunorTable : public TDunorDataset {

@@ -13,13 +13,13 @@ namespace rtl {
 constexpr int32_t kMsPerDay = 86'400'000;
 
 // False for a date outside 1..9999 or a day that does not exist.
-bool TryEncodeDate(int year, int month, int day, int32_t& dayNumber);
+[[nodiscard]] bool TryEncodeDate(int year, int month, int day, int32_t& dayNumber);
 // 0 for an invalid date.
 int32_t EncodeDate(int year, int month, int day);
 // False for day numbers below 1 or after 31 December 9999.
-bool DecodeDate(int32_t dayNumber, int& year, int& month, int& day);
+[[nodiscard]] bool DecodeDate(int32_t dayNumber, int& year, int& month, int& day);
 
-bool TryEncodeTime(int hour, int min, int sec, int msec, int32_t& ms);
+[[nodiscard]] bool TryEncodeTime(int hour, int min, int sec, int msec, int32_t& ms);
 void DecodeTime(int32_t ms, int& hour, int& min, int& sec, int& msec);
 
 // Current local date and time.
@@ -39,7 +39,7 @@ std::string DateTimeToText(double dateTime);
 // any of the separators it uses ("1.2.2024", "01.02.24"); a two-digit year is
 // 19xx or 20xx by a window of 50 years around this year; a missing year is
 // this year. Surrounding blanks are allowed.
-bool TextToDate(std::string_view text, int32_t& dayNumber);
+[[nodiscard]] bool TextToDate(std::string_view text, int32_t& dayNumber);
 // The year a two-digit year stands for: the one of the 100 years from
 // thisYear - 50 to thisYear + 49 that ends in those digits.
 int ExpandTwoDigitYear(int twoDigitYear, int thisYear);
@@ -47,9 +47,9 @@ int ExpandTwoDigitYear(int twoDigitYear, int thisYear);
 // Fields are separated by ":" or by what separates them in the long time
 // format; the decimals after the seconds are a fraction ("5.5" seconds is
 // 5 500 ms) and follow "." or the decimal separator.
-bool TextToTime(std::string_view text, int32_t& ms);
+[[nodiscard]] bool TextToTime(std::string_view text, int32_t& ms);
 // A date, optionally followed by a blank and a time.
-bool TextToDateTime(std::string_view text, double& dateTime);
+[[nodiscard]] bool TextToDateTime(std::string_view text, double& dateTime);
 
 // "YYYY-MM-DD", "HH:MM:SS.mmm" and "YYYY-MM-DDTHH:MM:SS.mmm" (the tool's
 // machine-readable forms); empty for invalid values.

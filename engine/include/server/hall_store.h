@@ -1,8 +1,10 @@
-// The interface between the dataset layer and a hall server (DESIGN.md beside
-// this file): load a table, apply a change set over one or several tables as
-// one transaction, read what changed since a revision, and the cheap "did
-// anything change" check. MemoryHallStore implements it in memory for the
-// tests; MariaDbHallStore (dunor_mariadb) on a MariaDB server.
+// The interface between the dataset layer and a hall server
+// (engine/server/DESIGN.md): load a table, apply a change set over one or
+// several tables as one transaction, read what changed since a revision, and
+// the cheap "did anything change" check. A database on a server hands its
+// store out (TDunorDatabase::Store) and takes one in (SetStore). The engine's
+// tests use an in-memory one; dunor_mariadb (DunorMariaDb.h) makes the one on
+// a MariaDB server.
 //
 //   std::shared_ptr<dunor::HallStore> store = ...;
 //   dunor::ChangeSet set;
@@ -135,7 +137,7 @@ class HallStore {
   // revision the rows are as of.
   virtual bool LoadTable(std::string_view table, TableSink& sink, uint64_t& revision, std::string& error) = 0;
 
-  // All of the set or nothing, as one transaction (DESIGN.md, Change sets).
+  // All of the set or nothing, as one transaction (engine/server/DESIGN.md, Change sets).
   virtual ApplyResult Apply(const ChangeSet& set) = 0;
 
   // The revision at which the set `id` was applied, or 0 when it never was.
@@ -156,5 +158,11 @@ class HallStore {
   // The names of the hall's tables, sorted.
   virtual bool TableNames(std::vector<std::string>& names, std::string& error) = 0;
 };
+
+// Fills a cleared `into` with `table` as `store` holds it now: its fields,
+// notes and records in table order, as reading its table file would. For a
+// look at a hall's table without a dataset (dunor dump); a dataset loads
+// through its database (TDunorTable on a server).
+bool ReadHallTable(HallStore& store, std::string_view table, TDunorCursor& into, std::string& error);
 
 }  // namespace dunor

@@ -38,6 +38,9 @@ struct HallConfig {
   // CR line ends allowed). The message names the file and the line.
   static bool ReadFile(const std::string& path, HallConfig& out, std::string& error);
   static bool Parse(const std::string& text, const std::string& path, HallConfig& out, std::string& error);
+  // The four "Name=value" lines, in the template's order: a database's
+  // Params on this hall.
+  std::vector<std::string> Params() const;
 };
 
 // Makes the store of a hall; installed by a server library

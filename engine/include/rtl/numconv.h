@@ -26,12 +26,12 @@ std::string FormatFloat6(double v);
 // "0X"; nothing may follow the digits (not even blanks). Out of range is
 // invalid. Hexadecimal texts give the bit pattern of the type's width
 // ("$FFFFFFFF" is -1 as a 32-bit number).
-bool TextToInt32(std::string_view text, int32_t& value);
-bool TextToInt64(std::string_view text, int64_t& value);
+[[nodiscard]] bool TextToInt32(std::string_view text, int32_t& value);
+[[nodiscard]] bool TextToInt64(std::string_view text, int64_t& value);
 
 // A floating-point number with the regional decimal separator, optional
 // exponent ("1,5E3"); surrounding blanks allowed; nothing else.
-bool TextToFloat(std::string_view text, double& value);
+[[nodiscard]] bool TextToFloat(std::string_view text, double& value);
 
 // The shortest text with "." that reads back as the same double ("0.1",
 // "1e+20"); for machine-readable output.

@@ -68,11 +68,6 @@ struct TFieldValue {
   bool operator==(const TFieldValue&) const = default;
 };
 
-bool IsStringType(TFieldType t);
-bool IsBlobFieldType(TFieldType t);
-bool IsIntegerType(TFieldType t);
-bool IsFloatType(TFieldType t);
-
 class TField {
  public:
   TField(TDataSet* dataSet, std::string fieldName, TFieldType type, int size, TFieldKind kind = fkData);

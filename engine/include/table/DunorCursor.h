@@ -48,12 +48,17 @@ enum TDunorFieldType : uint8_t {
   dtFmtMemo,
   dtGraphic,
 };
+
+namespace dunor {
+
 inline constexpr int kDunorTypeCount = 17;
 extern const char* const DunorTypeNames[kDunorTypeCount];
 
 // Types 12 to 16: the slot refers to a buffer of its own.
 inline bool IsReferencedType(uint8_t t) { return t >= dtString && t <= dtGraphic; }
 inline bool IsBlobType(uint8_t t) { return t >= dtBLOB && t <= dtGraphic; }
+
+}  // namespace dunor
 
 struct TDunorField {
   std::string FieldName;  // code page 1251
@@ -82,6 +87,8 @@ using TDunorSaveOptions = uint8_t;
 
 class TDunorCursor;
 
+namespace dunor {
+
 // A record buffer the caller owns: RecordSize() zero bytes laid out as the
 // table's records, whose String and BLOB values live in the table's heap.
 // It gives the buffer and its values back when it goes, so the table must
@@ -105,7 +112,7 @@ class RecordBuffer {
   void Reset();
 
  private:
-  friend class TDunorCursor;
+  friend class ::TDunorCursor;
   RecordBuffer(TDunorCursor* table, uint8_t* data) : table_(table), data_(data) {}
 
   TDunorCursor* table_ = nullptr;
@@ -115,6 +122,8 @@ class RecordBuffer {
 // Slot width of a type; whether its fields start right-aligned.
 uint16_t SlotWidth(uint8_t type, uint16_t size);
 bool StartsRightAligned(uint8_t type);
+
+}  // namespace dunor
 
 class TDunorCursor {
  public:
@@ -144,15 +153,16 @@ class TDunorCursor {
   std::vector<TDunorRecord*>& RecordList() { return records_; }
   bool Contains(const TDunorRecord* entry) const;
 
-  bool PostRecord(const uint8_t* values, TDunorRecord* entry, std::string& error, TDunorRecord** posted = nullptr);
-  bool BeginEdit(TDunorRecord* entry);
-  bool DeleteRecord(TDunorRecord* entry, std::string& error);
+  [[nodiscard]] bool PostRecord(const uint8_t* values, TDunorRecord* entry, std::string& error,
+                                TDunorRecord** posted = nullptr);
+  [[nodiscard]] bool BeginEdit(TDunorRecord* entry);
+  [[nodiscard]] bool DeleteRecord(TDunorRecord* entry, std::string& error);
   void RevertRecord(TDunorRecord* entry);
   void CancelAll();
   void CommitAll();
 
   // --- record buffers and values
-  RecordBuffer AllocRecordBuffer() { return RecordBuffer(this, NewBuffer()); }
+  dunor::RecordBuffer AllocRecordBuffer() { return dunor::RecordBuffer(this, NewBuffer()); }
   // Releases the String and BLOB values the buffer refers to and nulls its
   // references; the buffer itself stays.
   void FreeValues(uint8_t* buffer);
@@ -168,7 +178,7 @@ class TDunorCursor {
   void SetBlob(uint8_t* buffer, const TDunorField& field, std::string_view bytes, bool keepEmpty = false);
   // Zero-filled slot, releasing what it referred to.
   void ClearSlot(uint8_t* buffer, const TDunorField& field);
-  const ValueHeap& Heap() const { return heap_; }
+  const dunor::ValueHeap& Heap() const { return heap_; }
 
   // A String slot's text without a field lookup (hot paths: compare, write).
   std::string_view StringValue(const uint8_t* slot) const {
@@ -196,24 +206,24 @@ class TDunorCursor {
   std::string ValueToText(const TDunorField& field, const TDunorRecord* entry) const;
 
   // --- table image (layout in table_image.h)
-  int64_t WriteTable(rtl::TMemoryStream& stream, std::string& error);
+  [[nodiscard]] int64_t WriteTable(rtl::TMemoryStream& stream, std::string& error);
   // Also refuses, with DunorConst::FileReplaced and `*replaced` set, a save
   // to OriginFile when the file there is no longer the one OriginIdentity
   // describes: another program replaced it. Nothing is then touched, the
   // backup included.
-  bool SaveToFile(const std::string& fileName, TDunorSaveOptions options, bool caseInsensitive,
-                  const std::string& indexFieldNames, std::string& error, bool* replaced = nullptr);
-  bool ReadTable(rtl::TMemoryStream& stream, std::string& error);
-  bool ReadHeader(rtl::TMemoryStream& stream, std::string& error, int32_t& recordCount);
-  bool ParseFieldSection(std::string& error);
-  bool ReadRecord(rtl::TMemoryStream& stream, std::string& error);
+  [[nodiscard]] bool SaveToFile(const std::string& fileName, TDunorSaveOptions options, bool caseInsensitive,
+                                const std::string& indexFieldNames, std::string& error, bool* replaced = nullptr);
+  [[nodiscard]] bool ReadTable(rtl::TMemoryStream& stream, std::string& error);
+  [[nodiscard]] bool ReadHeader(rtl::TMemoryStream& stream, std::string& error, int32_t& recordCount);
+  [[nodiscard]] bool ParseFieldSection(std::string& error);
+  [[nodiscard]] bool ReadRecord(rtl::TMemoryStream& stream, std::string& error);
   void BuildFieldSection();
   // What the writer refuses without looking at records: names, annotations
   // and sizes its reader would misread, over-long notes. `tableName` names
   // the table in the message. Records are checked while the image is built.
-  bool CheckStructure(std::string_view tableName, std::string& error) const;
+  [[nodiscard]] bool CheckStructure(std::string_view tableName, std::string& error) const;
 
-  // --- order (DunorOrder.h)
+  // --- order (record_order.h: the comparison of field values)
   // Sorts Records ascending by the ";"-separated fields; nothing for no fields.
   void SortRecords(const std::string& fieldNames, bool caseInsensitive);
   // True when another live record has the same values in the named fields.
@@ -242,14 +252,14 @@ class TDunorCursor {
  private:
   // A String value in the heap: 16-bit length, the characters, a zero byte.
   static constexpr size_t kStringHeader = 2;
-  ValueHeap::Handle NewString(std::string_view text);
+  dunor::ValueHeap::Handle NewString(std::string_view text);
   // Zero-filled record buffers owned by the entries (OldValues) and by
   // RecordBuffer handles: FreeValues, then the buffer, then the reference nulled.
-  friend class RecordBuffer;
+  friend class dunor::RecordBuffer;
   uint8_t* NewBuffer() const;
   void FreeRecordBuffer(uint8_t*& buffer);
   // The image, once CheckStructure passed; refuses records the reader would.
-  int64_t WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error);
+  [[nodiscard]] int64_t WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error);
   // The first record written would start with the byte that marks notes.
   bool FirstCodeIsNotesMark() const;
   TDunorRecord* NewEntry();
@@ -263,7 +273,7 @@ class TDunorCursor {
   std::vector<std::unique_ptr<TDunorField>> fields_;
   std::vector<TDunorRecord*> records_;
   int32_t recordSize_ = 0;
-  mutable ValueHeap heap_;
+  mutable dunor::ValueHeap heap_;
 
   // Entries and their value buffers live together in fixed-size blocks.
   size_t blockSize_ = 0;

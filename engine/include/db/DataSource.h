@@ -23,6 +23,10 @@ class TDataSource {
 
   // Called by the dataset.
   void DataEvent(TDataEvent event, TField* field);
+  // Tells the links when the dataset opened or closed since they last heard;
+  // also while its controls are disabled, since a closed dataset's field
+  // objects are gone.
+  void ActiveCheck();
   void AddLink(TDataLink* link);
   void RemoveLink(TDataLink* link);
 

@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "table/sapphire.h"
-
 class TDunorDatabase;
+class TSapphire;
 
 class TDunorSession {
  public:
@@ -52,17 +51,17 @@ class TDunorSession {
   int32_t PasswordRetries = 3;
 
   // The cipher of every protected read and write; burnt with the session.
-  TSapphire& Cipher() { return SessionCipher(); }
+  TSapphire& Cipher();
 
   // Shows the prompt through OnPassword; false when cancelled or unset, and
   // then `utf8` is unchanged.
-  bool AskPassword(std::string& utf8);
+  [[nodiscard]] bool AskPassword(std::string& utf8);
   // The reader's search. `block` is a 40-byte protection block and `password`
   // the table's password in code page 1251. True when a password opens the
   // block: the block is then plain and `password` the one that opened it; a
   // password entered at the prompt joins the known list. False leaves both
   // as they were.
-  bool CheckPassword(uint8_t* block, std::string& password);
+  [[nodiscard]] bool CheckPassword(uint8_t* block, std::string& password);
 
  private:
   friend TDunorSession& DefaultSession();

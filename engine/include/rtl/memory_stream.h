@@ -66,7 +66,7 @@ class TMemoryStream {
 
   // The whole file, or false with errno set. `identity`, when given,
   // receives the identity of the file read.
-  bool LoadFromFile(const std::string& path, FileIdentity* identity = nullptr);
+  [[nodiscard]] bool LoadFromFile(const std::string& path, FileIdentity* identity = nullptr);
   std::vector<uint8_t> ToVector() const { return {data_, data_ + size_}; }
 
  protected:

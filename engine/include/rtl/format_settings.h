@@ -38,7 +38,7 @@ FormatSettings SystemFormatSettings();
 // letters above ("dd.MM.yyyy", "hh:mm:ss AM/PM"); literal letters are quoted.
 // False for a conversion the letters cannot express (names of days or months,
 // time zones, week numbers).
-bool StrftimeToPattern(std::string_view strftimeFormat, std::string& pattern);
+[[nodiscard]] bool StrftimeToPattern(std::string_view strftimeFormat, std::string& pattern);
 
 // The settings in force. Filled from SystemFormatSettings() on first use.
 FormatSettings& Formats();
