@@ -62,7 +62,6 @@ TfStolDetal::TfStolDetal(TfMain& main, QWidget* parent)
 void TfStolDetal::ShowTotal() {
   const QString total = QString::fromStdString(waiter::MoneyText(waiter::ViewSum(main_.tZal)));
   lTotal->setText(QStringLiteral("Итого: %1").arg(total));
-  lTotal->setAccessibleName(lTotal->text());
   main_.ShowOpenSum();
 }
 

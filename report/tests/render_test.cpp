@@ -258,11 +258,11 @@ void RenderTest::dayReportListsRowsAndSums() {
   rep.FindObject("date").SetMemo("01.02.2024 23:10:00");
   rep.FindObject("vsego").SetMemo("3000");
   rep.PrepareReport();
-  QVERIFY(rep.PageCount() >= 2);
+  // The receipt roll of the ticket and the bill: one page as long as the shift.
+  QCOMPARE(rep.PageCount(), 1);
   QString text = U(rep.ExportToText());
   for (int i = 0; i < 60; ++i) QVERIFY(text.contains(QString("Позиция %1 ").arg(i)));
-  QCOMPARE(text.count("Наименование"), rep.PageCount());
-  QVERIFY2(text.contains(QString("Страница %1").arg(rep.PageCount())), qPrintable(text));
+  QCOMPARE(text.count("Блюдо"), 1);
   QVERIFY(text.contains("01.02.2024 23:10:00"));
   QVERIFY(text.indexOf("Всего:") > text.indexOf("Позиция 59"));
 }
