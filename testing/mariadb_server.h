@@ -18,7 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,21 +66,13 @@ class MariaDbServer {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        Fail("mariadbd stopped", dir_ + "/error.log");
+        Fail("mariadbd stopped", dir_ + "/mariadbd.out", dir_ + "/error.log");
       }
       if (std::chrono::steady_clock::now() > deadline) Fail("mariadbd did not come up", dir_ + "/error.log");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  ~MariaDbServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  ~MariaDbServer() { Stop(); }
   MariaDbServer(const MariaDbServer&) = delete;
   MariaDbServer& operator=(const MariaDbServer&) = delete;
 
@@ -119,10 +113,24 @@ class MariaDbServer {
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& what, const std::string& log) {
-    std::ifstream in(log);
+  void Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Throws `what` with the logs' text; the server and its folder go.
+  [[noreturn]] void Fail(const std::string& what, const std::string& log, const std::string& other = {}) {
     std::stringstream text;
-    text << in.rdbuf();
+    for (const std::string& name : {log, other}) {
+      std::ifstream in(name);
+      if (in) text << in.rdbuf();
+    }
+    Stop();
     throw std::runtime_error(what + ":\n" + text.str());
   }
   static pid_t Spawn(const std::vector<std::string>& argv, const std::string& output) {
@@ -140,6 +148,10 @@ class MariaDbServer {
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
       ::execvp(args[0], args.data());
+      // Debian keeps mariadbd in /usr/sbin, which a user's PATH may lack.
+      const std::string sbin = "/usr/sbin/" + argv[0];
+      ::execv(sbin.c_str(), args.data());
+      ::dprintf(2, "cannot run %s: %s\n", argv[0].c_str(), std::strerror(errno));
       ::_exit(127);
     }
     if (pid < 0) throw std::runtime_error("cannot start " + argv[0]);

@@ -8,6 +8,7 @@
 #include <mysqld_error.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "DunorConst.h"
@@ -74,11 +75,11 @@ MYSQL* MariaDbHallStore::Open(bool nonBlocking, bool withoutDatabase, std::strin
     mysql_close(m);
     return nullptr;
   }
-  // Strict: a value the column cannot take is an error, never cut short. A
-  // lock waited for gives up before the read time-out does.
-  if (mysql_query(m,
-                  "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION', "
-                  "SESSION innodb_lock_wait_timeout = 5")) {
+  // Strict: a value the column cannot take is an error, never cut short.
+  const std::string session =
+      "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION', SESSION innodb_lock_wait_timeout = " +
+      std::to_string(options_.lockWaitTimeoutS);
+  if (mysql_query(m, session.c_str())) {
     error = DunorConst::ServerUnreachable(ServerName(), rtl::AnsiToUtf8(mysql_error(m)));
     mysql_close(m);
     return nullptr;

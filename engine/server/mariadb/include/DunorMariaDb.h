@@ -28,6 +28,10 @@ struct StoreOptions {
   unsigned connectTimeoutS = 5;
   unsigned readTimeoutS = 10;
   unsigned writeTimeoutS = 10;
+  // How long a statement waits for a row another session holds before the
+  // set is given up and tried again; below the read time-out, so that the
+  // server gives up first and the connection stays.
+  unsigned lockWaitTimeoutS = 5;
   // How often a set is tried after a deadlock, a lock wait timeout or a
   // connection lost on the way.
   int attempts = 4;

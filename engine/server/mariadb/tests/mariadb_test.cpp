@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "mariadb_server.h"
 #include "rtl/datetime.h"
@@ -235,6 +236,80 @@ TEST_F(MariaDbTest, ADatabaseThatHoldsAHallIsRefusedAndLeftUntouched) {
   Server().Sql(database, "CREATE TABLE zal (x INT)");
   EXPECT_FALSE(Store()->CreateHall(content, error));
   EXPECT_EQ(error, "Database \"" + database + "\" already holds a hall (it has table \"zal\"); nothing was changed");
+}
+
+// --- another session holding the hall's revision row -------------------------
+
+// A session of the test's own in the middle of a transaction that holds the
+// revision row every writer passes first, as a writer that has not committed
+// yet does.
+class RevisionRowHolder {
+ public:
+  RevisionRowHolder(const MariaDbServer& server, const std::string& database) : m_(mysql_init(nullptr)) {
+    if (!mysql_real_connect(m_, nullptr, "root", "", database.c_str(), 0, server.Socket().c_str(), 0) ||
+        !Run("START TRANSACTION") || !Run("SELECT revision FROM _hall WHERE k = 1 FOR UPDATE"))
+      throw std::runtime_error(std::string("cannot hold the revision row: ") + mysql_error(m_));
+  }
+  ~RevisionRowHolder() { mysql_close(m_); }
+  RevisionRowHolder(const RevisionRowHolder&) = delete;
+  RevisionRowHolder& operator=(const RevisionRowHolder&) = delete;
+
+  // How many times any session has begun to wait for a row lock.
+  uint64_t LockWaits() {
+    uint64_t n = 0;
+    if (Run("SHOW GLOBAL STATUS LIKE 'Innodb_row_lock_waits'", [&](MYSQL_ROW row) { n = std::stoull(row[1]); }))
+      return n;
+    throw std::runtime_error(mysql_error(m_));
+  }
+  void Release() { Run("ROLLBACK"); }
+
+ private:
+  bool Run(const char* sql, const std::function<void(MYSQL_ROW)>& onRow = nullptr) {
+    if (mysql_query(m_, sql)) return false;
+    if (MYSQL_RES* res = mysql_store_result(m_)) {
+      while (MYSQL_ROW row = mysql_fetch_row(res))
+        if (onRow) onRow(row);
+      mysql_free_result(res);
+    }
+    return true;
+  }
+  MYSQL* m_;
+};
+
+TEST_F(MariaDbTest, ASaveThatWaitsTooLongForALockIsTriedAgainAndAppliedOnce) {
+  CreateSmallHall(*Store());
+  dunor::StoreOptions o = QuickOptions();
+  o.lockWaitTimeoutS = 1;
+  o.attempts = 2;
+  Station s(std::make_shared<dunor::MariaDbHallStore>(Server().Config(database), o));
+  ASSERT_TRUE(Station::Go(s.zal, "Soup"));
+  s.zal.Edit();
+  s.zal.FieldByName("kol")->SetAsInteger(6);
+  s.zal.Post();
+  auto holder = std::make_unique<RevisionRowHolder>(Server(), database);
+
+  // Held past every attempt: the save fails with the server's reason and
+  // keeps the change.
+  const uint64_t waitsBefore = holder->LockWaits();
+  EXPECT_EQ(ErrorText([&] { s.zal.FlushChanges(); }),
+            "tZal: The hall server could not take a revision: Lock wait timeout exceeded; try restarting transaction");
+  EXPECT_EQ(holder->LockWaits() - waitsBefore, 2u) << "one wait per attempt";
+  EXPECT_TRUE(s.zal.HasChanges());
+  EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"1"});
+
+  // Released while the second attempt waits: that attempt goes through.
+  const uint64_t waitsThen = holder->LockWaits();
+  std::thread release([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (holder->LockWaits() < waitsThen + 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    holder->Release();
+  });
+  EXPECT_NO_THROW(s.zal.FlushChanges());
+  release.join();
+  EXPECT_FALSE(s.zal.HasChanges());
+  EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"2"});
+  EXPECT_EQ(Server().Sql(database, "SELECT kol FROM zal WHERE bname = 'Soup'"), std::vector<std::string>{"6"});
 }
 
 // --- through the proxy -------------------------------------------------------
