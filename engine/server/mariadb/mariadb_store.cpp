@@ -363,16 +363,9 @@ MariaDbHallStore::Step MariaDbHallStore::TryApply(const ChangeSet& set, ApplyRes
       return fail(&touched, "record the table's revision");
   }
   if (mysql_query(mysql_, "COMMIT")) {
-    const unsigned e = mysql_errno(mysql_);
-    r.error = DunorConst::ServerFailed("commit", rtl::AnsiToUtf8(mysql_error(mysql_)));
-    r.status = ApplyResult::kFailed;
-    if (Lost(e)) {
-      Disconnect();
-      return Step::kLostAfterCommit;
-    }
-    std::string ignored;
-    Query("ROLLBACK", ignored);
-    return e == ER_LOCK_DEADLOCK || e == ER_LOCK_WAIT_TIMEOUT ? Step::kRetry : Step::kDone;
+    // Lost now, the COMMIT may have landed: the set's identity will say.
+    const Step step = fail(nullptr, "commit");
+    return step == Step::kLost ? Step::kLostAfterCommit : step;
   }
   r.status = ApplyResult::kApplied;
   r.revision = revision;

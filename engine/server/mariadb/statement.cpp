@@ -12,6 +12,15 @@ namespace {
 // whole.
 constexpr size_t kFirstBytes = 256;
 
+// A bind of `type` on `buffer`, every other member zero.
+MYSQL_BIND Bind(enum_field_types type, void* buffer) {
+  MYSQL_BIND b;
+  std::memset(&b, 0, sizeof b);
+  b.buffer_type = type;
+  b.buffer = buffer;
+  return b;
+}
+
 }  // namespace
 
 Statement::~Statement() {
@@ -38,29 +47,20 @@ void Statement::Reset() {
 void Statement::Long(int64_t v) {
   Slot& s = params_.emplace_back();
   s.i = v;
-  MYSQL_BIND& b = paramBinds_.emplace_back();
-  std::memset(&b, 0, sizeof b);
-  b.buffer_type = MYSQL_TYPE_LONGLONG;
-  b.buffer = &s.i;
+  paramBinds_.push_back(Bind(MYSQL_TYPE_LONGLONG, &s.i));
 }
 
 void Statement::Double(double v) {
   Slot& s = params_.emplace_back();
   s.d = v;
-  MYSQL_BIND& b = paramBinds_.emplace_back();
-  std::memset(&b, 0, sizeof b);
-  b.buffer_type = MYSQL_TYPE_DOUBLE;
-  b.buffer = &s.d;
+  paramBinds_.push_back(Bind(MYSQL_TYPE_DOUBLE, &s.d));
 }
 
 void Statement::Bytes(std::string_view v, enum_field_types type) {
   Slot& s = params_.emplace_back();
   s.bytes.assign(v);
   s.length = static_cast<unsigned long>(v.size());
-  MYSQL_BIND& b = paramBinds_.emplace_back();
-  std::memset(&b, 0, sizeof b);
-  b.buffer_type = type;
-  b.buffer = s.bytes.data();
+  MYSQL_BIND& b = paramBinds_.emplace_back(Bind(type, s.bytes.data()));
   b.buffer_length = s.length;
   b.length = &s.length;
 }
@@ -68,19 +68,13 @@ void Statement::Bytes(std::string_view v, enum_field_types type) {
 void Statement::Time(const MYSQL_TIME& v, enum_field_types type) {
   Slot& s = params_.emplace_back();
   s.t = v;
-  MYSQL_BIND& b = paramBinds_.emplace_back();
-  std::memset(&b, 0, sizeof b);
-  b.buffer_type = type;
-  b.buffer = &s.t;
+  paramBinds_.push_back(Bind(type, &s.t));
 }
 
 void Statement::Null() {
   Slot& s = params_.emplace_back();
   s.null = 1;
-  MYSQL_BIND& b = paramBinds_.emplace_back();
-  std::memset(&b, 0, sizeof b);
-  b.buffer_type = MYSQL_TYPE_NULL;
-  b.is_null = &s.null;
+  paramBinds_.emplace_back(Bind(MYSQL_TYPE_NULL, nullptr)).is_null = &s.null;
 }
 
 bool Statement::Execute() {
@@ -96,47 +90,34 @@ bool Statement::Execute() {
 
 uint64_t Statement::Affected() const { return mysql_stmt_affected_rows(stmt_); }
 
-void Statement::ResultLong() {
-  Slot& s = results_.emplace_back();
-  MYSQL_BIND& b = resultBinds_.emplace_back();
-  std::memset(&b, 0, sizeof b);
-  b.buffer_type = MYSQL_TYPE_LONGLONG;
-  b.buffer = &s.i;
+MYSQL_BIND& Statement::AddResult(enum_field_types type, Slot& s, void* buffer) {
+  MYSQL_BIND& b = resultBinds_.emplace_back(Bind(type, buffer));
   b.is_null = &s.null;
   b.error = &s.error;
+  return b;
+}
+
+void Statement::ResultLong() {
+  Slot& s = results_.emplace_back();
+  AddResult(MYSQL_TYPE_LONGLONG, s, &s.i);
 }
 
 void Statement::ResultDouble() {
   Slot& s = results_.emplace_back();
-  MYSQL_BIND& b = resultBinds_.emplace_back();
-  std::memset(&b, 0, sizeof b);
-  b.buffer_type = MYSQL_TYPE_DOUBLE;
-  b.buffer = &s.d;
-  b.is_null = &s.null;
-  b.error = &s.error;
+  AddResult(MYSQL_TYPE_DOUBLE, s, &s.d);
 }
 
 void Statement::ResultTime(enum_field_types type) {
   Slot& s = results_.emplace_back();
-  MYSQL_BIND& b = resultBinds_.emplace_back();
-  std::memset(&b, 0, sizeof b);
-  b.buffer_type = type;
-  b.buffer = &s.t;
-  b.is_null = &s.null;
-  b.error = &s.error;
+  AddResult(type, s, &s.t);
 }
 
 void Statement::ResultBytes() {
   Slot& s = results_.emplace_back();
   s.bytes.resize(kFirstBytes);
-  MYSQL_BIND& b = resultBinds_.emplace_back();
-  std::memset(&b, 0, sizeof b);
-  b.buffer_type = MYSQL_TYPE_BLOB;
-  b.buffer = s.bytes.data();
+  MYSQL_BIND& b = AddResult(MYSQL_TYPE_BLOB, s, s.bytes.data());
   b.buffer_length = kFirstBytes;
   b.length = &s.length;
-  b.is_null = &s.null;
-  b.error = &s.error;
 }
 
 Statement::FetchResult Statement::Fetch() {
@@ -151,10 +132,7 @@ Statement::FetchResult Statement::Fetch() {
       MYSQL_BIND& b = resultBinds_[c];
       if (b.buffer_type != MYSQL_TYPE_BLOB || s.null || s.length <= b.buffer_length) continue;
       std::string whole(s.length, '\0');
-      MYSQL_BIND one;
-      std::memset(&one, 0, sizeof one);
-      one.buffer_type = MYSQL_TYPE_BLOB;
-      one.buffer = whole.data();
+      MYSQL_BIND one = Bind(MYSQL_TYPE_BLOB, whole.data());
       one.buffer_length = s.length;
       unsigned long length = 0;
       one.length = &length;

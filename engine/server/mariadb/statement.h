@@ -67,6 +67,9 @@ class Statement {
     my_bool null = 0;
     my_bool error = 0;
   };
+  // The bind of result column `s`, reporting null and truncation into it.
+  MYSQL_BIND& AddResult(enum_field_types type, Slot& s, void* buffer);
+
   MYSQL* mysql_;
   MYSQL_STMT* stmt_ = nullptr;
   std::deque<Slot> params_;  // a deque: the binds point into its slots
