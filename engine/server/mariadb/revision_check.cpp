@@ -51,23 +51,27 @@ class MariaDbRevisionCheck : public RevisionCheck {
 
   int Socket() const override { return phase_ == kDone ? -1 : static_cast<int>(mysql_get_socket(store_.poll_)); }
   int WaitEvents() const override { return status_ & (kRead | kWrite); }
+  // The check's own deadline stands for the library's time-outs (the same
+  // connect and read time-outs), so that a stalled server always ends the
+  // check the same way.
   int TimeoutMs() const override {
     if (phase_ == kDone) return 0;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-    int ms = static_cast<int>(std::max<int64_t>(left, 1));
-    if (status_ & MYSQL_WAIT_TIMEOUT) ms = std::min(ms, static_cast<int>(mysql_get_timeout_value_ms(store_.poll_)));
-    return ms;
+    return static_cast<int>(std::max<int64_t>(left, 1));
   }
 
   bool Continue(int events) override {
     if (phase_ == kDone) return true;
-    if ((events & kTimeout) && Clock::now() >= deadline_) {
+    if (Clock::now() >= deadline_) {
       error_ = DunorConst::ServerUnreachable(store_.ServerName(), "no answer in time");
       Close();
       phase_ = kDone;
       return true;
     }
-    const int ready = events & (status_ | kTimeout);
+    // Resumed without the event it waits for, the library would read
+    // nothing and take that for a lost connection: wait on.
+    const int ready = events & status_ & (kRead | kWrite);
+    if (ready == 0) return false;
     if (phase_ == kConnect) {
       MYSQL* ret = nullptr;
       status_ = mysql_real_connect_cont(&ret, store_.poll_, ready);

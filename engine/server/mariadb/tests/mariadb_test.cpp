@@ -238,78 +238,119 @@ TEST_F(MariaDbTest, ADatabaseThatHoldsAHallIsRefusedAndLeftUntouched) {
   EXPECT_EQ(error, "Database \"" + database + "\" already holds a hall (it has table \"zal\"); nothing was changed");
 }
 
-// --- another session holding the hall's revision row -------------------------
+// --- another session holding rows a save needs -------------------------------
 
-// A session of the test's own in the middle of a transaction that holds the
-// revision row every writer passes first, as a writer that has not committed
-// yet does.
-class RevisionRowHolder {
+// A session of the test's own, as another program on the hall whose
+// transaction holds rows.
+class OtherSession {
  public:
-  RevisionRowHolder(const MariaDbServer& server, const std::string& database) : m_(mysql_init(nullptr)) {
-    if (!mysql_real_connect(m_, nullptr, "root", "", database.c_str(), 0, server.Socket().c_str(), 0) ||
-        !Run("START TRANSACTION") || !Run("SELECT revision FROM _hall WHERE k = 1 FOR UPDATE"))
-      throw std::runtime_error(std::string("cannot hold the revision row: ") + mysql_error(m_));
+  OtherSession(const MariaDbServer& server, const std::string& database) : m_(mysql_init(nullptr)) {
+    if (!mysql_real_connect(m_, nullptr, "root", "", database.c_str(), 0, server.Socket().c_str(), 0))
+      throw std::runtime_error(std::string("cannot connect: ") + mysql_error(m_));
   }
-  ~RevisionRowHolder() { mysql_close(m_); }
-  RevisionRowHolder(const RevisionRowHolder&) = delete;
-  RevisionRowHolder& operator=(const RevisionRowHolder&) = delete;
+  ~OtherSession() { mysql_close(m_); }
+  OtherSession(const OtherSession&) = delete;
+  OtherSession& operator=(const OtherSession&) = delete;
 
-  // How many times any session has begun to wait for a row lock.
-  uint64_t LockWaits() {
-    uint64_t n = 0;
-    if (Run("SHOW GLOBAL STATUS LIKE 'Innodb_row_lock_waits'", [&](MYSQL_ROW row) { n = std::stoull(row[1]); }))
-      return n;
-    throw std::runtime_error(mysql_error(m_));
-  }
-  void Release() { Run("ROLLBACK"); }
-
- private:
-  bool Run(const char* sql, const std::function<void(MYSQL_ROW)>& onRow = nullptr) {
-    if (mysql_query(m_, sql)) return false;
+  // Runs `sql` and reads its rows; the server's error number, 0 for none.
+  unsigned Run(const std::string& sql) {
+    if (mysql_query(m_, sql.c_str())) return mysql_errno(m_);
     if (MYSQL_RES* res = mysql_store_result(m_)) {
-      while (MYSQL_ROW row = mysql_fetch_row(res))
-        if (onRow) onRow(row);
+      const unsigned last = mysql_num_fields(res) - 1;
+      while (MYSQL_ROW row = mysql_fetch_row(res)) lastValue_ = row[last] ? row[last] : "";
       mysql_free_result(res);
     }
-    return true;
+    return 0;
   }
+  // A counter of the server's, e.g. how often any session began to wait for
+  // a row lock (Innodb_row_lock_waits).
+  uint64_t Status(const std::string& name) {
+    if (Run("SHOW GLOBAL STATUS LIKE '" + name + "'") != 0) throw std::runtime_error(mysql_error(m_));
+    return std::stoull(lastValue_);
+  }
+  // Waits until `name` has grown to `count`, 30 seconds at the most.
+  void AwaitStatus(const std::string& name, uint64_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Status(name) < count && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+ private:
   MYSQL* m_;
+  std::string lastValue_;  // the last column of the last row read
 };
 
-TEST_F(MariaDbTest, ASaveThatWaitsTooLongForALockIsTriedAgainAndAppliedOnce) {
-  CreateSmallHall(*Store());
-  dunor::StoreOptions o = QuickOptions();
-  o.lockWaitTimeoutS = 1;
-  o.attempts = 2;
-  Station s(std::make_shared<dunor::MariaDbHallStore>(Server().Config(database), o));
-  ASSERT_TRUE(Station::Go(s.zal, "Soup"));
-  s.zal.Edit();
-  s.zal.FieldByName("kol")->SetAsInteger(6);
-  s.zal.Post();
-  auto holder = std::make_unique<RevisionRowHolder>(Server(), database);
+class LockTest : public MariaDbTest {
+ protected:
+  void SetUp() override {
+    MariaDbTest::SetUp();
+    CreateSmallHall(*Store());
+    dunor::StoreOptions o = QuickOptions();
+    o.lockWaitTimeoutS = 1;
+    o.attempts = 2;
+    station = std::make_unique<Station>(std::make_shared<dunor::MariaDbHallStore>(Server().Config(database), o));
+    ASSERT_TRUE(Station::Go(station->zal, "Soup"));
+    station->zal.Edit();
+    station->zal.FieldByName("kol")->SetAsInteger(6);
+    station->zal.Post();
+    other = std::make_unique<OtherSession>(Server(), database);
+  }
+  // The edit is on the server, saved once.
+  void ExpectSavedOnce() {
+    EXPECT_FALSE(station->zal.HasChanges());
+    EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Server().Sql(database, "SELECT kol FROM zal WHERE bname = 'Soup'"), std::vector<std::string>{"6"});
+  }
+  std::unique_ptr<Station> station;
+  std::unique_ptr<OtherSession> other;
+};
+
+TEST_F(LockTest, ASaveThatWaitsTooLongForALockIsTriedAgainAndAppliedOnce) {
+  // The other session holds the revision row every writer passes first, as
+  // a writer that has not committed yet does.
+  ASSERT_EQ(other->Run("START TRANSACTION"), 0u);
+  ASSERT_EQ(other->Run("SELECT revision FROM _hall WHERE k = 1 FOR UPDATE"), 0u);
 
   // Held past every attempt: the save fails with the server's reason and
   // keeps the change.
-  const uint64_t waitsBefore = holder->LockWaits();
-  EXPECT_EQ(ErrorText([&] { s.zal.FlushChanges(); }),
+  const uint64_t waits = other->Status("Innodb_row_lock_waits");
+  EXPECT_EQ(ErrorText([&] { station->zal.FlushChanges(); }),
             "tZal: The hall server could not take a revision: Lock wait timeout exceeded; try restarting transaction");
-  EXPECT_EQ(holder->LockWaits() - waitsBefore, 2u) << "one wait per attempt";
-  EXPECT_TRUE(s.zal.HasChanges());
+  EXPECT_EQ(other->Status("Innodb_row_lock_waits") - waits, 2u) << "one wait per attempt";
+  EXPECT_TRUE(station->zal.HasChanges());
   EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"1"});
 
   // Released while the second attempt waits: that attempt goes through.
-  const uint64_t waitsThen = holder->LockWaits();
-  std::thread release([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (holder->LockWaits() < waitsThen + 2 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    holder->Release();
+  std::thread release([&, then = waits + 2] {
+    other->AwaitStatus("Innodb_row_lock_waits", then + 2);
+    other->Run("ROLLBACK");
   });
-  EXPECT_NO_THROW(s.zal.FlushChanges());
+  EXPECT_NO_THROW(station->zal.FlushChanges());
   release.join();
-  EXPECT_FALSE(s.zal.HasChanges());
-  EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"2"});
-  EXPECT_EQ(Server().Sql(database, "SELECT kol FROM zal WHERE bname = 'Soup'"), std::vector<std::string>{"6"});
+  ExpectSavedOnce();
+}
+
+TEST_F(LockTest, ASaveChosenAsADeadlocksVictimIsTriedAgainAndAppliedOnce) {
+  // The other session has written much (so the server gives up the save's
+  // transaction, the lighter one) and holds Soup's row; the save passes the
+  // revision row and waits for Soup; then the other session asks for the
+  // revision row: each waits for the other.
+  ASSERT_EQ(other->Run("CREATE TABLE scratch (n INT)"), 0u);
+  ASSERT_EQ(other->Run("START TRANSACTION"), 0u);
+  ASSERT_EQ(other->Run("INSERT INTO scratch SELECT seq FROM seq_1_to_1000"), 0u);
+  ASSERT_EQ(other->Run("SELECT kol FROM zal WHERE bname = 'Soup' FOR UPDATE"), 0u);
+  const uint64_t waits = other->Status("Innodb_row_lock_waits"), deadlocks = other->Status("Innodb_deadlocks");
+  unsigned otherError = 1;
+  std::thread cross([&] {
+    other->AwaitStatus("Innodb_row_lock_waits", waits + 1);
+    otherError = other->Run("SELECT revision FROM _hall WHERE k = 1 FOR UPDATE");
+    other->Run("ROLLBACK");
+  });
+  EXPECT_NO_THROW(station->zal.FlushChanges());
+  cross.join();
+  EXPECT_EQ(otherError, 0u) << "the other session was not the victim";
+  EXPECT_EQ(other->Status("Innodb_deadlocks") - deadlocks, 1u);
+  ExpectSavedOnce();
 }
 
 // --- through the proxy -------------------------------------------------------
