@@ -85,10 +85,14 @@ class OfficeHandsTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty name") << "  " << "100" << "«Наименование»: поле не заполнено. Ничего не сохранено.";
-    QTest::newRow("negative price") << "Пирог" << "-50"
+    QTest::newRow("empty name") << "  "
+                                << "100"
+                                << "«Наименование»: поле не заполнено. Ничего не сохранено.";
+    QTest::newRow("negative price") << "Пирог"
+                                    << "-50"
                                     << "«Цена»: «-50» — нужно число от 0 до 1 000 000. Ничего не сохранено.";
-    QTest::newRow("absurd price") << "Пирог" << "1e9"
+    QTest::newRow("absurd price") << "Пирог"
+                                  << "1e9"
                                   << "«Цена»: «1e9» — нужно число от 0 до 1 000 000. Ничего не сохранено.";
     QTest::newRow("too long") << QString(74, QChar(0x436)) << "100"
                               << "«Наименование»: 74 знаков, а поле вмещает не больше 60. Ничего не сохранено.";
@@ -336,7 +340,8 @@ class OfficeHandsTest : public QObject {
     const QString asked = run_->dialogs.Texts(DialogKind::Confirm)[0];
     QVERIFY2(asked.contains("«Чай чёрный листовой»: остаток 5000, поступило"), qPrintable(asked));
     QVERIFY(asked.endsWith("Исправить остатки по журналу поступлений?"));
-    QCOMPARE(FileRows("cat.d", {"ost"})[0], FileRows("post.d", {"catid", "kolf"}).filter(QRegularExpression("^1 "))[0].split(' ')[1]);
+    QCOMPARE(FileRows("cat.d", {"ost"})[0],
+             FileRows("post.d", {"catid", "kolf"}).filter(QRegularExpression("^1 "))[0].split(' ')[1]);
   }
 
  private:

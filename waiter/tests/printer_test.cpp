@@ -112,10 +112,10 @@ class PrinterTest : public QObject {
     QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList());
     QCOMPARE(cups_->Jobs().size(), before + 3);
     const QString day = PdfText(cups_->Jobs().back());
-    for (const char* line : {"Отчёт за смену", "Дата:\\s+\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d",
-                             "Официант:\\s+Анна", "Борщ\\s+2\\s+180\\s+360\\n",
-                             "Морс клюквенный\\s+1\\s+80\\s+80\\n", "Сырники\\s+1\\s+170\\s+170\\n",
-                             "Кухня:\\s+530\\n", "Бар:\\s+80\\n", "Прочее:\\s+0\\n", "Всего:\\s+610\\n"})
+    for (const char* line :
+         {"Отчёт за смену", "Дата:\\s+\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d", "Официант:\\s+Анна",
+          "Борщ\\s+2\\s+180\\s+360\\n", "Морс клюквенный\\s+1\\s+80\\s+80\\n", "Сырники\\s+1\\s+170\\s+170\\n",
+          "Кухня:\\s+530\\n", "Бар:\\s+80\\n", "Прочее:\\s+0\\n", "Всего:\\s+610\\n"})
       QVERIFY2(Count(day, line) == 1, qPrintable(line + QString(" in:\n") + day));
     QCOMPARE(m.journal.RecordCount(), journal + 3);
   }
