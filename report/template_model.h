@@ -65,7 +65,8 @@ struct Page {
 };
 
 struct ReportTemplate {
-  std::string name;  // the file name it was loaded under, for messages
+  std::string name;     // the file name it was loaded under, for messages
+  std::string printer;  // the print queue its printouts go to; empty: the system's default
   std::vector<Page> pages;
 };
 

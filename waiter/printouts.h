@@ -13,8 +13,10 @@
 
 namespace waiter {
 
-// "date", "time", "garc", "stol"; one copy.
-report::PrintResult PrintKitchenTicket(TfrReport& rep, const Moment& now, const std::string& garc, int stol);
+// "date", "time", "garc", "stol", and "mark" (empty, «ПОВТОР» or «ОТМЕНА»)
+// when the template has it; one copy.
+report::PrintResult PrintKitchenTicket(TfrReport& rep, const Moment& now, const std::string& garc, int stol,
+                                       const std::string& mark = {});
 
 // "date", "time", "garc", "stol", "summkuh", "summbar", "summpr", "summit"
 // (the sums with " р."; "summit" the total of every line); two copies.

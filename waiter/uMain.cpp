@@ -222,8 +222,13 @@ void TfMain::SignIn() {
 }
 
 void TfMain::tZalFilterRecord(TDataSet& dataSet, bool& accept) {
+  if (TicketLine) {
+    accept = tZal.FilterRecord == TicketLine;
+    return;
+  }
   accept = waiter::LineBelongs(dataSet.FieldByName(schema::field::kStol)->AsInteger(),
                                dataSet.FieldByName(schema::field::kType)->AsString(), StolNo, KuhOnly);
+  if (accept && NewOnly) accept = dataSet.FieldByName(schema::field::kKuh)->AsInteger() == 0;
 }
 
 void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {

@@ -58,6 +58,10 @@ class TfMain : public QMainWindow {
   std::string GarcCode;  // the code typed at the last sign-in
   std::string FindText;
   bool KuhOnly = false;
+  // With KuhOnly: only the kitchen lines no ticket has listed yet.
+  bool NewOnly = false;
+  // While a cancellation ticket prints: the one line it is for.
+  const TDunorRecord* TicketLine = nullptr;
 
   TDunorTable tMenu{"tMenu"}, tZal{"tZal"}, tSmena{"tSmena"}, tOper{"tOper"}, tGarc{"tGarc"};
   TDataSource sMenu{&tMenu}, sZal{&tZal};
