@@ -97,6 +97,8 @@ class Reader {
       b.kind = BandKind::Title;
     else if (type == "pageHeader")
       b.kind = BandKind::PageHeader;
+    else if (type == "dataHeader")
+      b.kind = BandKind::DataHeader;
     else if (type == "masterData")
       b.kind = BandKind::MasterData;
     else if (type == "summary")

@@ -45,8 +45,8 @@ report::PrintResult PrintBill(TfrReport& rep, const Moment& now, const std::stri
                2);
 }
 
-report::PrintResult PrintDayReport(TfrReport& rep, const Moment& now, const std::string& garc,
-                                   const CategorySums& sums) {
+report::PrintResult PrintDayReport(TfrReport& rep, const Moment& now, const std::string& garc, const CategorySums& sums,
+                                   int32_t shift, const ShiftFigures& figures) {
   return Print(rep, "dayrep.frf",
                {{"date", now.date + " " + now.time},
                 {"kuh", NumberText(sums.kitchen)},
@@ -54,7 +54,11 @@ report::PrintResult PrintDayReport(TfrReport& rep, const Moment& now, const std:
                 {"usl", NumberText(sums.other)},
                 {"vsego", NumberText(sums.total)},
                 {"garc", garc}},
-               1);
+               1,
+               {{"nsmena", shift > 0 ? std::to_string(shift) : std::string()},
+                {"first", figures.first},
+                {"last", figures.last},
+                {"vyruchka", NumberText(figures.takings)}});
 }
 
 }  // namespace waiter

@@ -69,9 +69,11 @@ class TfMain : public QMainWindow {
   // not its lines (sales_journal.h).
   SalesJournal journal{tOper};
   TDunorTable rTab{"rTab"};
+  // The day report's rows by waiter (name, lines, summ).
+  TDunorTable rGarc{"rGarc"};
   TfrReport fRep;
-  DatasetRows zalRows{&tZal}, dayRows{&rTab};
-  TfrDBDataSet frZal{"frZal", &zalRows}, fDayRep{"fDayRep", &dayRows};
+  DatasetRows zalRows{&tZal}, dayRows{&rTab}, garcRows{&rGarc};
+  TfrDBDataSet frZal{"frZal", &zalRows}, fDayRep{"fDayRep", &dayRows}, fDayGarc{"fDayGarc", &garcRows};
 
  signals:
   // After a panel click stored StolNo, before the sign-in.

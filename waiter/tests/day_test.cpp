@@ -320,6 +320,29 @@ class DayTest : public QObject {
     QVERIFY(m.NameLabel(14)->text().isEmpty());
   }
 
+  void anOlderDayReportTemplateStillPrints() {
+    // The six objects of a day report and its rows: none of the shift's
+    // number, takings or list by waiter.
+    QFile t("dayrep.frf");
+    QVERIFY(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    t.write(
+        "{\"format\": \"garc-report\", \"version\": 1, \"pages\": [{\"width\": 80, \"height\": 0, \"bands\": ["
+        "{\"type\": \"title\", \"height\": 10, \"objects\": [{\"name\": \"date\", \"width\": 30, \"height\": 5},"
+        " {\"name\": \"garc\", \"left\": 30, \"width\": 30, \"height\": 5}]},"
+        "{\"type\": \"masterData\", \"dataSet\": \"fDayRep\", \"height\": 5, \"objects\": ["
+        " {\"width\": 40, \"height\": 5, \"text\": \"[fDayRep.name]\"}]},"
+        "{\"type\": \"summary\", \"height\": 10, \"objects\": [{\"name\": \"kuh\", \"width\": 15, \"height\": 5},"
+        " {\"name\": \"bar\", \"left\": 15, \"width\": 15, \"height\": 5},"
+        " {\"name\": \"usl\", \"left\": 30, \"width\": 15, \"height\": 5},"
+        " {\"name\": \"vsego\", \"left\": 45, \"width\": 15, \"height\": 5}]}]}]}");
+    t.close();
+    TfMain& m = *run_->window;
+    run_->dialogs.Answer(true);
+    Child<QAction>(&m, "N2")->trigger();
+    QVERIFY(run_->dialogs.Texts(DialogKind::Error).isEmpty());
+    QCOMPARE(NewestPdfPages("dayrep"), 1);
+  }
+
   void everyControlHasANameAScreenReaderCanRead() {
     TfMain& m = *run_->window;
     m.StolNo = 12;
