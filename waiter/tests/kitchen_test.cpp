@@ -12,18 +12,11 @@
 #include "print_server.h"
 #include "program_under_test.h"
 #include "recording_dialogs.h"
+#include "station_steps.h"
 #include "uMain.h"
 #include "uStolDetal.h"
 
 namespace {
-
-void Order(TfMain& m, const std::string& search, int kol) {
-  m.FindText = search;
-  m.tMenu.SetFiltered(true);
-  waiter::AddOrderLine(m.tZal, m.tMenu, m.StolNo, m.GarcName, kol, waiter::Now());
-  m.FindText.clear();
-  m.tMenu.SetFiltered(true);
-}
 
 // The dish lines of a ticket: "Борщ 2", in print order.
 QStringList Dishes(const QString& ticket) {

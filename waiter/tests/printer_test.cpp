@@ -14,20 +14,11 @@
 #include "program_under_test.h"
 #include "recording_dialogs.h"
 #include "rtl/format_settings.h"
+#include "station_steps.h"
 #include "uMain.h"
 #include "uStolDetal.h"
 
 namespace {
-
-// Orders `kol` portions of the menu item whose name holds `search`, as the
-// entry window does.
-void Order(TfMain& m, const std::string& search, int kol) {
-  m.FindText = search;
-  m.tMenu.SetFiltered(true);
-  waiter::AddOrderLine(m.tZal, m.tMenu, m.StolNo, m.GarcName, kol, waiter::Now());
-  m.FindText.clear();
-  m.tMenu.SetFiltered(true);
-}
 
 // How often `pattern` occurs in `text`.
 int Count(const QString& text, const QString& pattern) {
