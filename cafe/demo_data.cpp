@@ -145,8 +145,10 @@ std::vector<Row> DemoRows(std::string_view file, int32_t today) {
         const int minute = 10 * 60 + line * 50 + static_cast<int>(next(40));
         char time[40];
         std::snprintf(time, sizeof time, "%d:%02d:%02d", minute / 60, minute % 60, static_cast<int>(next(60)));
-        rows.push_back(
-            {day, time, kTables[next(10)], kWaiters[next(3)], m.id, m.name, kol, m.price, m.price * kol, m.type});
+        // The shifts are numbered from 1, the first day's first.
+        const int shift = day - (today - 3) + 1;
+        rows.push_back({day, time, kTables[next(10)], kWaiters[next(3)], m.id, m.name, kol, m.price, m.price * kol,
+                        m.type, shift});
       }
     }
     return rows;

@@ -15,6 +15,15 @@ namespace schema {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::vector<FieldSpec> With(std::vector<FieldSpec> fields, FieldSpec more) {
+  fields.push_back(more);
+  return fields;
+}
+
+}  // namespace
+
 const std::vector<TableSpec>& Tables() {
   using namespace field;
   // Texts are String fields: the lengths are ours to choose, generous
@@ -59,9 +68,9 @@ const std::vector<TableSpec>& Tables() {
         {kPrice, dtDouble, 0},
         {kSumm, dtDouble, 0}}},
       {file::kGarc, {{kName, dtString, 40}, {kCode, dtString, 20}}},
-      {file::kZal, kOrderLine},
+      {file::kZal, With(kOrderLine, {kKuh, dtInteger, 0})},
       {file::kSmena, kOrderLine},
-      {file::kOper, kOrderLine},
+      {file::kOper, With(kOrderLine, {kNsmena, dtInteger, 0})},
   };
   return kTables;
 }
@@ -80,7 +89,7 @@ const std::vector<std::string>& Categories() {
 const std::vector<std::string>& OrderLineFields() {
   static const std::vector<std::string> kNames = [] {
     std::vector<std::string> names;
-    for (const FieldSpec& f : FindTable(file::kZal)->fields) names.emplace_back(f.name);
+    for (const FieldSpec& f : FindTable(file::kSmena)->fields) names.emplace_back(f.name);
     return names;
   }();
   return kNames;

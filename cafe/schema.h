@@ -39,6 +39,11 @@ inline constexpr const char* kKol = "kol";
 inline constexpr const char* kPrice = "price";
 inline constexpr const char* kSumm = "summ";
 inline constexpr const char* kType = "type";
+// zal.d: 1 once the line was on a kitchen ticket. A zal.d without it prints
+// every kitchen line on every ticket.
+inline constexpr const char* kKuh = "kuh";
+// oper.d: the number of the shift that moved the line to the journal.
+inline constexpr const char* kNsmena = "nsmena";
 // Menu items, groups, recipe lines, ingredients, supplies, waiters.
 inline constexpr const char* kMenuId = "menuid";
 inline constexpr const char* kName = "name";
@@ -79,7 +84,8 @@ const TableSpec* FindTable(std::string_view file);
 // kBar, kKitchen, kOther, in the order a group's list offers them.
 const std::vector<std::string>& Categories();
 
-// The ten fields of an order line, in file order.
+// The ten fields every order line has, in file order; a line carries them
+// from zal.d to smena.d to oper.d. zal.d adds kKuh, oper.d kNsmena.
 const std::vector<std::string>& OrderLineFields();
 
 // One table of the hall as the station's map draws it: its number, the

@@ -108,11 +108,16 @@ void TfrReport::LoadFromText(std::string_view text, const std::string& name) {
 
 std::string TfrReport::TemplateName() const { return template_ ? template_->name : std::string(); }
 
-TfrMemoView TfrReport::FindObject(const std::string& name) {
+std::optional<TfrMemoView> TfrReport::FindObjectIfAny(const std::string& name) {
   if (!template_) throw ReportError(msg::NoTemplate());
   for (report::Band& band : template_->pages.front().bands)
     for (report::MemoObject& object : band.objects)
       if (!object.name.empty() && SameName(object.name, name)) return TfrMemoView(&object);
+  return std::nullopt;
+}
+
+TfrMemoView TfrReport::FindObject(const std::string& name) {
+  if (std::optional<TfrMemoView> found = FindObjectIfAny(name)) return *found;
   throw ReportError(msg::ObjectNotFound(template_->name, name));
 }
 
@@ -155,6 +160,13 @@ report::PrintResult TfrReport::PrintPreparedReport(const std::string& pages, int
 
   const std::string docName = template_ ? template_->name : std::string();
   if (destination_ == report::PrintDestination::DefaultPrinterOrPdf) {
+    if (template_ && !template_->printer.empty()) {
+      // A named queue is where this printout belongs (the kitchen's
+      // printer): never the default printer or a file in its stead.
+      QPrinterInfo named = QPrinterInfo::printerInfo(QString::fromStdString(template_->printer));
+      if (named.isNull()) throw ReportError(msg::PrinterNotFound(template_->printer, docName));
+      return PrintOnPrinter(named, prepared, sequence, docName);
+    }
     QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (!info.isNull()) return PrintOnPrinter(info, prepared, sequence, docName);
   }

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,9 @@ class TfrReport {
   // The text object called `name` (compared without regard to case) on the
   // first page of the template. Throws ObjectNotFound, or NoTemplate.
   TfrMemoView FindObject(const std::string& name);
+  // The same for an object a template may leave out (older templates):
+  // nothing when there is none. Throws NoTemplate.
+  std::optional<TfrMemoView> FindObjectIfAny(const std::string& name);
 
   // Data sets the template's bands and fields may name. Not owned; a data
   // set destroyed later is forgotten. Adding one twice is harmless.
@@ -99,7 +103,10 @@ class TfrReport {
   // printout went. On the default printer it returns once the printer has
   // printed the job (or still has it queued after report::kPrinterPatience,
   // printer_job.h); a printer that refuses the job or fails on it throws
-  // PrinterFailed with the reason, and the job will not print later.
+  // PrinterFailed with the reason, and the job will not print later. A
+  // template that names its print queue ("printer") prints there instead of
+  // on the default printer; a queue the system does not know throws
+  // PrinterNotFound naming it, and nothing is printed or written.
   // Without a default printer, or with PdfFile, it writes one new PDF into
   // print/ under the working folder, named after the template and the time,
   // holding the pages in the order they would go to paper.

@@ -37,6 +37,7 @@ class Composer : public EvalContext {
   void Run() {
     StartPage(true);
     for (const Band& b : page_.bands) {
+      if (b.kind == BandKind::DataHeader) PlaceFlowing(b);
       if (b.kind != BandKind::MasterData) continue;
       RowSource& rows = resolve_(b.dataSet);
       line_ = 0;

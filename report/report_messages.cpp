@@ -73,6 +73,12 @@ std::string PrinterFailed(const std::string& printerName, const std::string& rea
   return "Не удалось напечатать отчёт на принтере " + Q(printerName) + ": " + reason;
 }
 
+std::string PrinterNotFound(const std::string& queue, const std::string& templateName) {
+  return "Принтер " + Q(queue) + ", указанный в шаблоне " + Q(templateName) +
+         ", не найден в системе печати. Ничего не напечатано. Проверьте имя очереди печати (ключ \"printer\" "
+         "шаблона) или подключите принтер.";
+}
+
 std::string PrintedOn(const std::string& printerName) { return "Отчёт отправлен на принтер " + Q(printerName); }
 
 std::string SavedAsPdf(const std::string& path) { return "Принтер не найден. Отчёт сохранён в файл " + Q(path); }

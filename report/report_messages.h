@@ -26,6 +26,8 @@ std::string BadCopies(int copies);
 std::string CannotCreateFolder(const std::string& path);
 std::string CannotWriteFile(const std::string& path);
 std::string PrinterFailed(const std::string& printerName, const std::string& reason);
+// The print queue a template names does not exist.
+std::string PrinterNotFound(const std::string& queue, const std::string& templateName);
 std::string PrintedOn(const std::string& printerName);
 std::string SavedAsPdf(const std::string& path);
 // Reasons for PrinterFailed.

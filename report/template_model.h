@@ -16,6 +16,7 @@ enum class HAlign { Left, Center, Right };
 enum class BandKind {
   Title,       // once, at the top of the first page
   PageHeader,  // at the top of every page (below the title on the first)
+  DataHeader,  // once, in its place among the data bands: a heading for the data band after it
   MasterData,  // once per row of its data set
   Summary,     // once, after all data bands
   PageFooter,  // at the bottom of every page
@@ -65,7 +66,8 @@ struct Page {
 };
 
 struct ReportTemplate {
-  std::string name;  // the file name it was loaded under, for messages
+  std::string name;     // the file name it was loaded under, for messages
+  std::string printer;  // the print queue its printouts go to; empty: the system's default
   std::vector<Page> pages;
 };
 

@@ -37,7 +37,7 @@ class Reader {
     if (!doc.isObject()) throw Broken{d::NotAnObject("")};
     QJsonObject root = doc.object();
     where_.clear();
-    CheckKeys(root, {"format", "version", "pages", "comment"});
+    CheckKeys(root, {"format", "version", "printer", "pages", "comment"});
     if (root.value("format").toString() != "garc-report") throw Broken{d::BadFormatTag()};
     QJsonValue version = root.value("version");
     if (!version.isDouble() || version.toDouble() != 1) throw Broken{d::BadVersion(version.toInt(-1))};
@@ -46,6 +46,7 @@ class Reader {
     if (pages.toArray().size() > kMaxPages) throw Broken{d::TooMany("", "страниц", kMaxPages)};
 
     ReportTemplate t;
+    t.printer = String(root, "printer", "").trimmed().toStdString();
     int pageNo = 0;
     for (const QJsonValue& pv : pages.toArray()) t.pages.push_back(ReadPage(pv, ++pageNo));
     return t;
@@ -96,6 +97,8 @@ class Reader {
       b.kind = BandKind::Title;
     else if (type == "pageHeader")
       b.kind = BandKind::PageHeader;
+    else if (type == "dataHeader")
+      b.kind = BandKind::DataHeader;
     else if (type == "masterData")
       b.kind = BandKind::MasterData;
     else if (type == "summary")

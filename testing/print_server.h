@@ -106,11 +106,13 @@ class PrintServer {
     return QString::fromUtf8(p.readAll());
   }
 
-  // The files of the jobs printed so far, oldest first.
-  QStringList Jobs() const {
+  // The files of the jobs printed so far, oldest first; with `queue`, only
+  // those that queue printed.
+  QStringList Jobs(const QString& queue = {}) const {
     QDir jobs(dir_.filePath("jobs"));
     QStringList files;
-    for (const QString& f : jobs.entryList({"job-*.pdf"}, QDir::Files, QDir::Name)) files << jobs.filePath(f);
+    const QString pattern = queue.isEmpty() ? QStringLiteral("job-*.pdf") : "job-*-" + queue + ".pdf";
+    for (const QString& f : jobs.entryList({pattern}, QDir::Files, QDir::Name)) files << jobs.filePath(f);
     return files;
   }
 
@@ -135,7 +137,7 @@ if [ "$dir" = /unplugged ]; then
   echo "ERROR: the printer does not answer" >&2
   exit 1
 fi
-job=$(printf '%s/job-%06d' "$dir" "$1")
+job=$(printf '%s/job-%06d-%s' "$dir" "$1" "$PRINTER")
 cat "${6:-/dev/stdin}" > "$job.part" && mv "$job.part" "$job.pdf"
 )";
 

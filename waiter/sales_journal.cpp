@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "DunorFile.h"
+#include "dataset_scopes.h"
 #include "save_table.h"
+#include "schema.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ void CopyRecord(const TDataSet& from, TDataSet& to) {
 
 void SalesJournal::Open() {
   records_ = 0;
+  lastShift_.reset();
   records_ = dunor::OpenTableHeader(table_, identity_);
 }
 
@@ -43,9 +46,34 @@ void SalesJournal::CheckIdentity(const rtl::FileIdentity& now, const std::string
     throw ESaveFailed(FileName(), FileReplacedMessage(FileName(), consequence));
 }
 
-void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence) {
+bool SalesJournal::NumbersShifts() const { return table_.FindField(schema::field::kNsmena) != nullptr; }
+
+int32_t SalesJournal::LastShiftNumber() {
+  if (!NumbersShifts() || records_ == 0) return 0;
+  if (lastShift_) return *lastShift_;
+  TDunorTable whole(table_.Name);
+  whole.SetTableName(FileName());
+  if (!table_.Password().empty()) whole.SetPassword(table_.Password());
+  whole.Open();
+  if (whole.RecordCount() < records_) return 0;
+  whole.SetRecNo(records_);
+  lastShift_ = whole.FieldByName(schema::field::kNsmena)->AsInteger();
+  return *lastShift_;
+}
+
+void SalesJournal::Stage(const std::vector<waiter::LineValues>& lines, int32_t shift) {
+  TField* number = shift > 0 ? table_.FindField(schema::field::kNsmena) : nullptr;
+  for (const waiter::LineValues& line : lines) {
+    RecordEdit record = RecordEdit::Append(table_);
+    for (size_t i = 0; i < line.size(); ++i) table_.FieldByName(schema::OrderLineFields()[i])->SetValue(line[i]);
+    if (number) number->SetAsInteger(shift);
+    record.Post();
+  }
+}
+
+void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence, int32_t shift) {
   try {
-    for (const waiter::LineValues& line : lines) waiter::AppendLine(table_, line);
+    Stage(lines, shift);
     Write(consequence);
   } catch (const dunor::EFileReplaced&) {
     table_.EmptyTable();
@@ -58,15 +86,16 @@ void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const st
     throw;
   }
   records_ += static_cast<int32_t>(lines.size());
+  if (!lines.empty() && shift > 0) lastShift_ = shift;
   table_.EmptyTable();
 }
 
-bool SalesJournal::EndsWith(const std::vector<waiter::LineValues>& lines) {
+bool SalesJournal::EndsWith(const std::vector<waiter::LineValues>& lines, int32_t shift) {
   const auto n = static_cast<int32_t>(lines.size());
   if (n == 0 || n > records_) return false;
   bool ends = false;
   try {
-    for (const waiter::LineValues& line : lines) waiter::AppendLine(table_, line);
+    Stage(lines, shift);
     ends = dunor::EndsWithRecords(FileName(), records_, *table_.Cursor());
   } catch (...) {
     table_.EmptyTable();
@@ -76,7 +105,10 @@ bool SalesJournal::EndsWith(const std::vector<waiter::LineValues>& lines) {
   return ends;
 }
 
-void SalesJournal::Rewind(int32_t count) { records_ = std::clamp(count, 0, records_); }
+void SalesJournal::Rewind(int32_t count) {
+  records_ = std::clamp(count, 0, records_);
+  lastShift_.reset();
+}
 
 void SalesJournal::Write(const std::string& consequence) {
   if (WriteWriterForm(consequence)) {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,25 @@ class SalesJournal {
   // lines appended since, less those taken back by Rewind.
   int32_t RecordCount() const { return records_; }
 
-  // Appends the lines to the file. On failure throws ESaveFailed (the file,
-  // the reason and `consequence`) and nothing changes. With no lines after a
-  // Rewind, writes the file back as it was before what was taken back.
-  void Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence);
+  // True when the journal has the field that numbers shifts (nsmena); a
+  // journal made before it has not, and its shifts go unnumbered.
+  bool NumbersShifts() const;
 
-  // True when the last records of the file are exactly these lines, as the
-  // writer writes them (a file not in the writer's own form never is).
-  bool EndsWith(const std::vector<waiter::LineValues>& lines);
+  // The number of the shift the journal's last line came from; 0 for an
+  // empty journal or one that does not number shifts. Reads the file the
+  // first time; after that the journal knows what it wrote itself.
+  int32_t LastShiftNumber();
+
+  // Appends the lines to the file, numbered `shift` where the journal
+  // numbers shifts. On failure throws ESaveFailed (the file, the reason and
+  // `consequence`) and nothing changes. With no lines after a Rewind, writes
+  // the file back as it was before what was taken back.
+  void Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence, int32_t shift = 0);
+
+  // True when the last records of the file are exactly these lines numbered
+  // `shift`, as the writer writes them (a file not in the writer's own form
+  // never is).
+  bool EndsWith(const std::vector<waiter::LineValues>& lines, int32_t shift = 0);
 
   // Counts only the first `count` records from now on: the next Append
   // writes the file with those records and then its own lines.
@@ -78,10 +90,13 @@ class SalesJournal {
   void CheckIdentity(const rtl::FileIdentity& now, const std::string& consequence) const;
   void Write(const std::string& consequence);
   bool WriteWriterForm(const std::string& consequence);
+  // Adds the lines to `table_`, numbered as Append says.
+  void Stage(const std::vector<waiter::LineValues>& lines, int32_t shift);
   void WriteWhole(const std::string& consequence);
 
   TDunorTable& table_;
   rtl::FileIdentity identity_;  // the file as Open read it or the last Append wrote it
   int32_t records_ = 0;
+  std::optional<int32_t> lastShift_;  // known once read or written
   Way lastWrite_ = Way::None;
 };

@@ -1,6 +1,10 @@
 #include "shift.h"
 
+#include <map>
+#include <tuple>
 #include <unordered_map>
+
+#include "rtl/datetime.h"
 
 #include "dataset_scopes.h"
 #include "save_table.h"
@@ -58,19 +62,79 @@ CategorySums FillDayReport(TDunorDataset& menu, TDataSet& smena, TDunorTable& rT
   return sums;
 }
 
-void CloseShift(TDunorDataset& smena, SalesJournal& journal) {
+void DefineWaiterReport(TDunorTable& rGarc) {
+  rGarc.FieldDefs.Clear();
+  rGarc.FieldDefs.Add(f::kName, ftString, 40);
+  rGarc.FieldDefs.Add("lines", ftInteger);
+  rGarc.FieldDefs.Add(f::kSumm, ftFloat);
+}
+
+ShiftFigures FillWaiterReport(TDataSet& smena, TDunorTable& rGarc) {
+  struct Waiter {
+    int lines = 0;
+    double takings = 0;
+  };
+  std::map<std::string, Waiter> waiters;
+  ShiftFigures figures;
+  // Settlements compare by day, then by time of day.
+  std::tuple<int32_t, int32_t> first{0, 0}, last{0, 0};
+  bool any = false;
+  TField* garc = smena.FieldByName(f::kGarc);
+  TField* summ = smena.FieldByName(f::kSumm);
+  TField* date = smena.FieldByName(f::kDate);
+  TField* time = smena.FieldByName(f::kTime);
+  for (smena.First(); !smena.Eof(); smena.Next()) {
+    Waiter& w = waiters[garc->AsString()];
+    ++w.lines;
+    w.takings += summ->AsFloat();
+    figures.takings += summ->AsFloat();
+    int32_t ms = 0;
+    if (!rtl::TextToTime(time->AsString(), ms)) ms = 0;
+    const std::tuple<int32_t, int32_t> at{date->AsInteger(), ms};
+    const std::string text = date->AsString() + " " + time->AsString();
+    if (!any || at < first) {
+      first = at;
+      figures.first = text;
+    }
+    if (!any || at >= last) {
+      last = at;
+      figures.last = text;
+    }
+    any = true;
+  }
+  rGarc.SetIndexFieldNames("");
+  rGarc.EmptyTable();
+  for (const auto& [name, w] : waiters) {
+    RecordEdit row = RecordEdit::Append(rGarc);
+    rGarc.FieldByName(f::kName)->SetAsString(name);
+    rGarc.FieldByName("lines")->SetAsInteger(w.lines);
+    rGarc.FieldByName(f::kSumm)->SetAsFloat(w.takings);
+    row.Post();
+  }
+  rGarc.First();
+  return figures;
+}
+
+int32_t ShiftNumber(TDataSet& smena, SalesJournal& journal) {
+  if (!journal.NumbersShifts()) return 0;
+  const int32_t last = journal.LastShiftNumber();
+  if (last > 0 && journal.EndsWith(ReadLines(smena), last)) return last;
+  return last + 1;
+}
+
+void CloseShift(TDunorDataset& smena, SalesJournal& journal, int32_t shift) {
   const std::vector<LineValues> lines = ReadLines(smena);
   // A close cut short after the journal took the shift (killed between the
   // two saves, or the shift's save and then the journal's write-back failed)
   // left the same lines in both. The journal's last lines equal to the whole
   // shift, settlement times and all, can be nothing else: the shift only
   // needs emptying.
-  const bool journaled = journal.EndsWith(lines);
+  const bool journaled = journal.EndsWith(lines, shift);
   const int32_t before = journal.RecordCount();
   bool emptied = false;
   UndoLog undo;  // after what its steps use: it may take them back as it ends
   if (!journaled) {
-    journal.Append(lines, msg::ShiftNotClosed());
+    journal.Append(lines, msg::ShiftNotClosed(), shift);
     undo.Add([&] { journal.Rewind(before); });
   }
 

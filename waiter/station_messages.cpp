@@ -10,6 +10,9 @@ std::string TableCaption(int stolNo, const std::string& garcName) {
 }
 
 std::string ConfirmDeleteLine() { return "Удалить строку ?"; }
+std::string ReprintKitchen() { return "Все блюда стола уже отправлены на кухню. Напечатать повторно?"; }
+std::string RepeatMark() { return "ПОВТОР"; }
+std::string CancelMark() { return "ОТМЕНА"; }
 std::string NoItemChosen() { return "Не выбрано блюдо: поиск не нашёл в меню ни одного блюда. Строка не добавлена."; }
 
 std::string PortionsOutOfRange(const std::string& typed) {
@@ -23,5 +26,11 @@ std::string LineNotAdded() { return "Строка заказа не добавл
 std::string LineNotDeleted() { return "Строка заказа не удалена."; }
 std::string TableNotSettled() { return "Расчет не проведен: строки заказа остались на столе."; }
 std::string ShiftNotClosed() { return "Смена не закрыта: проданные строки остались в смене."; }
+std::string TicketPrintedNotMarked() {
+  return "Талон на кухню напечатан, но отметка об этом не сохранена: эти блюда попадут и в следующий талон.";
+}
+std::string LineKeptNoCancelTicket() {
+  return "Строка не удалена: кухня не получила талон отмены. Повторите, когда принтер заработает.";
+}
 
 }  // namespace waiter::msg

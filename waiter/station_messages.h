@@ -14,6 +14,11 @@ std::string NoWaiter();
 std::string TableCaption(int stolNo, const std::string& garcName);
 
 std::string ConfirmDeleteLine();
+// "Заказ кухня" when every kitchen line of the table was on a ticket.
+std::string ReprintKitchen();
+// The marks of a kitchen ticket: printed again, and a line taken back.
+std::string RepeatMark();
+std::string CancelMark();
 // "Внести" while the search shows no menu item.
 std::string NoItemChosen();
 // "Внести" with a quantity field that does not show a whole number of
@@ -28,5 +33,8 @@ std::string LineNotAdded();
 std::string LineNotDeleted();
 std::string TableNotSettled();
 std::string ShiftNotClosed();
+std::string TicketPrintedNotMarked();
+// A sent line whose cancellation ticket did not print stays.
+std::string LineKeptNoCancelTicket();
 
 }  // namespace waiter::msg

@@ -57,8 +57,11 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   tGarc.Open();
   waiter::DefineDayReport(rTab);
   rTab.Open();
+  waiter::DefineWaiterReport(rGarc);
+  rGarc.Open();
   fRep.AddDataSet(frZal);
   fRep.AddDataSet(fDayRep);
+  fRep.AddDataSet(fDayGarc);
 
   setObjectName("fMain");
   setWindowTitle(QString::fromStdString(waiter::msg::StationTitle()));
@@ -80,7 +83,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   statusBar()->hide();
   FormCreate();
   cancelEdits_ = std::make_unique<ScopedHandlerCleanup>([this] {
-    for (TDunorTable* t : {&tMenu, &tZal, &tSmena, &tOper, &tGarc, &rTab})
+    for (TDunorTable* t : {&tMenu, &tZal, &tSmena, &tOper, &tGarc, &rTab, &rGarc})
       if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
   });
   fMain = this;
@@ -90,6 +93,7 @@ TfMain::~TfMain() {
   if (fMain == this) fMain = nullptr;
   fRep.RemoveDataSet(frZal);
   fRep.RemoveDataSet(fDayRep);
+  fRep.RemoveDataSet(fDayGarc);
 }
 
 void TfMain::BuildHall() {
@@ -222,8 +226,13 @@ void TfMain::SignIn() {
 }
 
 void TfMain::tZalFilterRecord(TDataSet& dataSet, bool& accept) {
+  if (TicketLine) {
+    accept = tZal.FilterRecord == TicketLine;
+    return;
+  }
   accept = waiter::LineBelongs(dataSet.FieldByName(schema::field::kStol)->AsInteger(),
                                dataSet.FieldByName(schema::field::kType)->AsString(), StolNo, KuhOnly);
+  if (accept && NewOnly) accept = dataSet.FieldByName(schema::field::kKuh)->AsInteger() == 0;
 }
 
 void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {
@@ -239,7 +248,9 @@ void TfMain::N2Click() {
   // A damaged journal is found before anything is printed or moved.
   journal.Check(waiter::msg::ShiftNotClosed());
   const waiter::CategorySums sums = waiter::FillDayReport(tMenu, tSmena, rTab);
+  const waiter::ShiftFigures figures = waiter::FillWaiterReport(tSmena, rGarc);
+  const int32_t shift = waiter::ShiftNumber(tSmena, journal);
   // The journal is written only once the report is printed.
-  ShowPrintResult(waiter::PrintDayReport(fRep, waiter::Now(), GarcName, sums));
-  waiter::CloseShift(tSmena, journal);
+  ShowPrintResult(waiter::PrintDayReport(fRep, waiter::Now(), GarcName, sums, shift, figures));
+  waiter::CloseShift(tSmena, journal, shift);
 }

@@ -58,6 +58,10 @@ class TfMain : public QMainWindow {
   std::string GarcCode;  // the code typed at the last sign-in
   std::string FindText;
   bool KuhOnly = false;
+  // With KuhOnly: only the kitchen lines no ticket has listed yet.
+  bool NewOnly = false;
+  // While a cancellation ticket prints: the one line it is for.
+  const TDunorRecord* TicketLine = nullptr;
 
   TDunorTable tMenu{"tMenu"}, tZal{"tZal"}, tSmena{"tSmena"}, tOper{"tOper"}, tGarc{"tGarc"};
   TDataSource sMenu{&tMenu}, sZal{&tZal};
@@ -65,9 +69,11 @@ class TfMain : public QMainWindow {
   // not its lines (sales_journal.h).
   SalesJournal journal{tOper};
   TDunorTable rTab{"rTab"};
+  // The day report's rows by waiter (name, lines, summ).
+  TDunorTable rGarc{"rGarc"};
   TfrReport fRep;
-  DatasetRows zalRows{&tZal}, dayRows{&rTab};
-  TfrDBDataSet frZal{"frZal", &zalRows}, fDayRep{"fDayRep", &dayRows};
+  DatasetRows zalRows{&tZal}, dayRows{&rTab}, garcRows{&rGarc};
+  TfrDBDataSet frZal{"frZal", &zalRows}, fDayRep{"fDayRep", &dayRows}, fDayGarc{"fDayGarc", &garcRows};
 
  signals:
   // After a panel click stored StolNo, before the sign-in.

@@ -3,6 +3,7 @@
 #include "dialog_service.h"
 #include "form_parts.h"
 #include "handler.h"
+#include "kitchen.h"
 #include "one_press.h"
 #include "order_lines.h"
 #include "printouts.h"
@@ -72,26 +73,80 @@ void TfStolDetal::sAddClick() {
   ShowTotal();
 }
 
+namespace {
+
+// The table window's list narrowed for a ticket, and every line of the
+// table again (the first current) when the ticket is done, however it ends.
+class TicketView {
+ public:
+  TicketView(TfMain& main, bool newOnly, const TDunorRecord* line) : main_(main) {
+    main_.KuhOnly = line == nullptr;
+    main_.NewOnly = newOnly;
+    main_.TicketLine = line;
+    main_.tZal.SetFiltered(true);
+  }
+  TicketView(const TicketView&) = delete;
+  TicketView& operator=(const TicketView&) = delete;
+  ~TicketView() {
+    if (restored_) return;
+    try {
+      Restore();
+    } catch (...) {
+      // The error that ended the ticket is the one to show.
+    }
+  }
+  void Restore() {
+    restored_ = true;
+    main_.KuhOnly = false;
+    main_.NewOnly = false;
+    main_.TicketLine = nullptr;
+    main_.tZal.SetFiltered(true);
+  }
+
+ private:
+  TfMain& main_;
+  bool restored_ = false;
+};
+
+}  // namespace
+
 void TfStolDetal::sDelClick() {
   if (!Dialogs().Confirm(QString::fromStdString(waiter::msg::ConfirmDeleteLine()))) return;
-  waiter::DeleteOrderLine(main_.tZal);
+  TDunorTable& zal = main_.tZal;
+  // A dish the kitchen has on a ticket is taken back on paper first: the
+  // line goes only once the cancellation has printed.
+  if (waiter::LineWasSent(zal)) {
+    const TBookmark line = zal.GetBookmark();
+    try {
+      PrintTicket(false, zal.CurrentRecord(), waiter::msg::CancelMark());
+    } catch (const std::exception& e) {
+      if (zal.BookmarkValid(line)) zal.GotoBookmark(line);
+      throw std::runtime_error(std::string(e.what()) + "\n" + waiter::msg::LineKeptNoCancelTicket());
+    }
+    zal.GotoBookmark(line);
+  }
+  waiter::DeleteOrderLine(zal);
   ShowTotal();
 }
 
 void TfStolDetal::BitBtn3Click() {
-  // The ticket lists the kitchen lines only; the window shows every line
-  // again afterwards, whether or not the ticket printed.
-  main_.KuhOnly = true;
-  main_.tZal.SetFiltered(true);
-  try {
-    main_.ShowPrintResult(waiter::PrintKitchenTicket(main_.fRep, waiter::Now(), main_.GarcName, main_.StolNo));
-  } catch (...) {
-    main_.KuhOnly = false;
-    main_.tZal.SetFiltered(true);
-    throw;
+  const TDunorTable& zal = main_.tZal;
+  // A zal.d that cannot tell sent lines: every kitchen line, every time.
+  if (!waiter::TracksSentLines(zal)) return PrintTicket(false, nullptr, {});
+  const waiter::KitchenLines kitchen = waiter::CountKitchenLines(zal);
+  if (kitchen.kitchen > 0 && kitchen.unsent == 0) {
+    if (!Dialogs().Confirm(QString::fromStdString(waiter::msg::ReprintKitchen()))) return;
+    return PrintTicket(false, nullptr, waiter::msg::RepeatMark());
   }
-  main_.KuhOnly = false;
-  main_.tZal.SetFiltered(true);
+  PrintTicket(true, nullptr, {});
+}
+
+void TfStolDetal::PrintTicket(bool newOnly, const TDunorRecord* line, const std::string& mark) {
+  TicketView view(main_, newOnly, line);
+  main_.ShowPrintResult(waiter::PrintKitchenTicket(main_.fRep, waiter::Now(), main_.GarcName, main_.StolNo, mark));
+  // Marked only once the printer (or the file) has the ticket.
+  if (newOnly) waiter::MarkSent(main_.tZal);
+  view.Restore();
 }
 
 void TfStolDetal::BitBtn1Click() {

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <string>
+
+#include "DunorTbl.h"
 #include "db_grid.h"
 
 class TfMain;
@@ -25,6 +28,10 @@ class TfStolDetal : public QDialog {
   void BitBtn2Click();
   // The table's total under the grid and on its panel, after any change.
   void ShowTotal();
+  // A kitchen ticket over the table's kitchen lines (only those not sent
+  // yet with `newOnly`, then marked sent), or over the one line `line` (a
+  // cancellation); `mark` on top. The list shows every line again after.
+  void PrintTicket(bool newOnly, const TDunorRecord* line, const std::string& mark);
 
  private:
   QToolButton* sAdd;

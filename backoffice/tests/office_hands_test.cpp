@@ -24,39 +24,9 @@
 #include "uMenuDetal.h"
 #include "uPost.h"
 #include "uPostDetal.h"
+#include "window_steps.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QStringList FileRows(const std::string& file, std::initializer_list<const char*> fields) {
-  TDunorTable t;
-  OpenTable(t, file);
-  QStringList out;
-  for (t.First(); !t.Eof(); t.Next()) {
-    QStringList row;
-    for (const char* f : fields) row << Q(t.FieldByName(f)->AsString());
-    out << row.join(' ');
-  }
-  return out;
-}
-
-QStringList ColumnTexts(TDBGrid* grid, int column) {
-  QStringList out;
-  for (int r = 0; r < grid->Model()->rowCount(); ++r) out << grid->Model()->CellText(r, column);
-  return out;
-}
-
-void ClickRow(TDBGrid* grid, const QString& text) {
-  const int row = static_cast<int>(ColumnTexts(grid, 0).indexOf(text));
-  QVERIFY2(row >= 0, qPrintable(text));
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(row, 0)).center());
-}
-
-void Fill(QLineEdit* edit, const QString& text) {
-  edit->clear();
-  TypeText(edit, text);
-}
 
 // Appends an order line of menu item `bid` to the table file `file`.
 void AddLineToFile(const std::string& file, int bid) {

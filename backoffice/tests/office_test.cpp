@@ -23,45 +23,9 @@
 #include "uOper.h"
 #include "uPost.h"
 #include "uPostDetal.h"
+#include "window_steps.h"
 
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// The named fields of every record of a table file, blank-separated.
-QStringList FileRows(const std::string& file, std::initializer_list<const char*> fields) {
-  TDunorTable t;
-  OpenTable(t, file);
-  QStringList out;
-  for (t.First(); !t.Eof(); t.Next()) {
-    QStringList row;
-    for (const char* f : fields) row << Q(t.FieldByName(f)->AsString());
-    out << row.join(' ');
-  }
-  return out;
-}
-
-QStringList ColumnTexts(TDBGrid* grid, int column) {
-  QStringList out;
-  for (int r = 0; r < grid->Model()->rowCount(); ++r) out << grid->Model()->CellText(r, column);
-  return out;
-}
-
-// Clicks the cell of `grid` in the row whose first column reads `text`.
-void ClickRow(TDBGrid* grid, const QString& text) {
-  const QStringList rows = ColumnTexts(grid, 0);
-  const int row = static_cast<int>(rows.indexOf(text));
-  QVERIFY2(row >= 0, qPrintable(text + " not in " + rows.join(", ")));
-  const QRect cell = grid->visualRect(grid->Model()->index(row, 0));
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-void Fill(QLineEdit* edit, const QString& text) {
-  edit->clear();
-  TypeText(edit, text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class OfficeTest : public QObject {
   Q_OBJECT

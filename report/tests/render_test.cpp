@@ -252,8 +252,13 @@ void RenderTest::dayReportListsRowsAndSums() {
   report::MemoryRowSource rows({"name", "kol", "price", "summ", "type", "menuid"});
   for (int i = 0; i < 60; ++i) rows.AddRow({"Позиция " + std::to_string(i), "5", "10", "50", "БАР", "1"});
   TfrDBDataSet fDayRep("fDayRep", &rows);
+  report::MemoryRowSource waiters({"name", "lines", "summ"});
+  waiters.AddRow({"Анна", "40", "2000"});
+  waiters.AddRow({"Борис", "20", "1000"});
+  TfrDBDataSet fDayGarc("fDayGarc", &waiters);
   TfrReport rep;
   rep.AddDataSet(fDayRep);
+  rep.AddDataSet(fDayGarc);
   rep.LoadFromFile(TemplatePath("dayrep.frf").toStdString());
   rep.FindObject("date").SetMemo("01.02.2024 23:10:00");
   rep.FindObject("vsego").SetMemo("3000");
@@ -265,6 +270,10 @@ void RenderTest::dayReportListsRowsAndSums() {
   QCOMPARE(text.count("Блюдо"), 1);
   QVERIFY(text.contains("01.02.2024 23:10:00"));
   QVERIFY(text.indexOf("Всего:") > text.indexOf("Позиция 59"));
+  // The takings by waiter under their own heading, after the items.
+  QVERIFY(text.indexOf("Выручка по официантам") > text.indexOf("Позиция 59"));
+  QVERIFY2(QRegularExpression("Анна\\s+40\\s+2000").match(text).hasMatch(), qPrintable(text));
+  QVERIFY(text.indexOf("Борис") > text.indexOf("Анна"));
 }
 
 QTEST_MAIN(RenderTest)

@@ -39,9 +39,9 @@ struct DefaultTemplate {
 };
 
 const DefaultTemplate kDefaults[] = {
-    {"zakkuh.frf", "frZal", {"date", "time", "garc", "stol"}},
+    {"zakkuh.frf", "frZal", {"date", "time", "garc", "stol", "mark"}},
     {"check.frf", "frZal", {"date", "time", "garc", "stol", "summkuh", "summbar", "summpr", "summit"}},
-    {"dayrep.frf", "fDayRep", {"date", "kuh", "bar", "usl", "vsego", "garc"}},
+    {"dayrep.frf", "fDayRep", {"date", "kuh", "bar", "usl", "vsego", "garc", "nsmena", "first", "last", "vyruchka"}},
 };
 
 void AddDefaultRows() {
@@ -67,6 +67,11 @@ void TemplateTest::defaultTemplateLoadsWithItsObjectsAndDataSet() {
   rows.AddRow({"Суп дня", "2", "150", "300", "Суп дня", "КУХНЯ"});
   TfrDBDataSet ds(d.dataSet, &rows);
   rep.AddDataSet(ds);
+  // The day report's second list: the takings by waiter.
+  report::MemoryRowSource waiters({"name", "lines", "summ"});
+  waiters.AddRow({"Вера", "3", "450"});
+  TfrDBDataSet byWaiter("fDayGarc", &waiters);
+  rep.AddDataSet(byWaiter);
   rep.PrepareReport();
   QCOMPARE(rep.PageCount(), 1);
   QString text = U(rep.ExportToText());

@@ -13,31 +13,18 @@
 #include "program_under_test.h"
 #include "recording_dialogs.h"
 #include "rtl/format_settings.h"
+#include "station_steps.h"
 #include "uCodeGarc.h"
 #include "uMain.h"
 #include "uStolDetal.h"
 #include "uZakazDetal.h"
+#include "window_steps.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // "stol bname kol summ type garc" of every line a table file holds.
 QStringList FileLines(const std::string& file) {
-  TDunorTable t;
-  OpenTable(t, file);
-  QStringList out;
-  for (t.First(); !t.Eof(); t.Next())
-    out << Q(t.FieldByName("stol")->AsString() + " " + t.FieldByName("bname")->AsString() + " " +
-             t.FieldByName("kol")->AsString() + " " + t.FieldByName("summ")->AsString() + " " +
-             t.FieldByName("type")->AsString() + " " + t.FieldByName("garc")->AsString());
-  return out;
-}
-
-QStringList ColumnTexts(TDBGrid* grid, int column) {
-  QStringList out;
-  for (int r = 0; r < grid->Model()->rowCount(); ++r) out << grid->Model()->CellText(r, column);
-  return out;
+  return FileRows(file, {"stol", "bname", "kol", "summ", "type", "garc"});
 }
 
 // The newest printout in print/ and the number of pages it holds.
@@ -51,22 +38,6 @@ int NewestPdfPages(const QString& templateBase) {
   int n = 0;
   for (auto it = page.globalMatch(f.readAll()); it.hasNext(); it.next()) ++n;
   return n;
-}
-
-// A sign-in step: the code typed into the prompt, then Enter.
-std::function<void(TfCodeGarc*)> TypeCode(const QString& code) {
-  return [code](TfCodeGarc* w) {
-    TypeText(Child<QLineEdit>(w, "eCode"), code);
-    QTest::keyClick(Child<QLineEdit>(w, "eCode"), Qt::Key_Return);
-  };
-}
-
-// Types a search, sets the quantity and presses "Внести".
-void EnterLine(TfZakazDetal* w, const QString& search, int kol) {
-  Child<QLineEdit>(w, "efName")->clear();
-  TypeText(Child<QLineEdit>(w, "efName"), search);
-  Child<TSpinEdit>(w, "eKol")->setValue(kol);
-  Child<QPushButton>(w, "BitBtn1")->click();
 }
 
 }  // namespace
@@ -318,6 +289,29 @@ class DayTest : public QObject {
                          "Закройте программу и запустите её снова: она прочитает файл заново. Затем повторите."});
     QVERIFY(FileLines("zal.d").isEmpty());
     QVERIFY(m.NameLabel(14)->text().isEmpty());
+  }
+
+  void anOlderDayReportTemplateStillPrints() {
+    // The six objects of a day report and its rows: none of the shift's
+    // number, takings or list by waiter.
+    QFile t("dayrep.frf");
+    QVERIFY(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    t.write(
+        "{\"format\": \"garc-report\", \"version\": 1, \"pages\": [{\"width\": 80, \"height\": 0, \"bands\": ["
+        "{\"type\": \"title\", \"height\": 10, \"objects\": [{\"name\": \"date\", \"width\": 30, \"height\": 5},"
+        " {\"name\": \"garc\", \"left\": 30, \"width\": 30, \"height\": 5}]},"
+        "{\"type\": \"masterData\", \"dataSet\": \"fDayRep\", \"height\": 5, \"objects\": ["
+        " {\"width\": 40, \"height\": 5, \"text\": \"[fDayRep.name]\"}]},"
+        "{\"type\": \"summary\", \"height\": 10, \"objects\": [{\"name\": \"kuh\", \"width\": 15, \"height\": 5},"
+        " {\"name\": \"bar\", \"left\": 15, \"width\": 15, \"height\": 5},"
+        " {\"name\": \"usl\", \"left\": 30, \"width\": 15, \"height\": 5},"
+        " {\"name\": \"vsego\", \"left\": 45, \"width\": 15, \"height\": 5}]}]}]}");
+    t.close();
+    TfMain& m = *run_->window;
+    run_->dialogs.Answer(true);
+    Child<QAction>(&m, "N2")->trigger();
+    QVERIFY(run_->dialogs.Texts(DialogKind::Error).isEmpty());
+    QCOMPARE(NewestPdfPages("dayrep"), 1);
   }
 
   void everyControlHasANameAScreenReaderCanRead() {

@@ -10,35 +10,20 @@
 #include "modal_script.h"
 #include "program_under_test.h"
 #include "recording_dialogs.h"
+#include "station_steps.h"
 #include "uCodeGarc.h"
 #include "uMain.h"
 #include "uStolDetal.h"
 #include "uZakazDetal.h"
+#include "window_steps.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // "stol bname kol" of every line of a table file.
-QStringList FileLines(const std::string& file) {
-  TDunorTable t;
-  OpenTable(t, file);
-  QStringList out;
-  for (t.First(); !t.Eof(); t.Next())
-    out << Q(t.FieldByName("stol")->AsString() + " " + t.FieldByName("bname")->AsString() + " " +
-             t.FieldByName("kol")->AsString());
-  return out;
-}
+QStringList FileLines(const std::string& file) { return FileRows(file, {"stol", "bname", "kol"}); }
 
 int Printouts(const QString& templateBase) {
   return QDir("print").entryList({templateBase + "-*.pdf"}, QDir::Files).size();
-}
-
-std::function<void(TfCodeGarc*)> TypeCode(const QString& code) {
-  return [code](TfCodeGarc* w) {
-    TypeText(Child<QLineEdit>(w, "eCode"), code);
-    QTest::keyClick(Child<QLineEdit>(w, "eCode"), Qt::Key_Return);
-  };
 }
 
 // A double click as the window system delivers it: a press and a release,

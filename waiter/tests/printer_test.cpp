@@ -14,20 +14,11 @@
 #include "program_under_test.h"
 #include "recording_dialogs.h"
 #include "rtl/format_settings.h"
+#include "station_steps.h"
 #include "uMain.h"
 #include "uStolDetal.h"
 
 namespace {
-
-// Orders `kol` portions of the menu item whose name holds `search`, as the
-// entry window does.
-void Order(TfMain& m, const std::string& search, int kol) {
-  m.FindText = search;
-  m.tMenu.SetFiltered(true);
-  waiter::AddOrderLine(m.tZal, m.tMenu, m.StolNo, m.GarcName, kol, waiter::Now());
-  m.FindText.clear();
-  m.tMenu.SetFiltered(true);
-}
 
 // How often `pattern` occurs in `text`.
 int Count(const QString& text, const QString& pattern) {
@@ -117,6 +108,12 @@ class PrinterTest : public QObject {
           "Борщ\\s+2\\s+180\\s+360\\n", "Морс клюквенный\\s+1\\s+80\\s+80\\n", "Сырники\\s+1\\s+170\\s+170\\n",
           "Кухня:\\s+530\\n", "Бар:\\s+80\\n", "Прочее:\\s+0\\n", "Всего:\\s+610\\n"})
       QVERIFY2(Count(day, line) == 1, qPrintable(line + QString(" in:\n") + day));
+    // The demo's journal holds shifts 1 to 3: this is the fourth, with its
+    // takings, by waiter too, and its first and last settlement.
+    for (const QString& line :
+         {QString("Смена №\\s*4\\n"), QString("Выручка:\\s+610\\n"), QString("Выручка по официантам"),
+          QString("Анна\\s+3\\s+610\\n"), "Первый счёт:\\s+" + settled, "Последний:\\s+" + settled})
+      QVERIFY2(Count(day, line) == 1, qPrintable(line + " in:\n" + day));
     QCOMPARE(m.journal.RecordCount(), journal + 3);
   }
 

@@ -88,7 +88,7 @@ class SalesJournalTest : public ::testing::Test {
 
 TEST_F(SalesJournalTest, OpeningReadsTheFieldsButNoLine) {
   journal.Open();
-  EXPECT_EQ(oper.FieldCount(), 10);
+  EXPECT_EQ(oper.FieldCount(), 11);  // the ten of an order line and the shift's number
   EXPECT_EQ(oper.RecordCount(), 0);
   EXPECT_EQ(journal.RecordCount(), 300);
 }
@@ -128,8 +128,10 @@ TEST_F(SalesJournalTest, AnyOtherFileIsReadAndSavedWholeAndGivesTheSame) {
     ASSERT_TRUE(dunor::ScanTableFile("one.d", 1, scan));
     const size_t map = static_cast<size_t>(scan.RecordsStart);
     ASSERT_EQ(bytes[map + 2], 4);  // stol is the third field
-    // After the map, the date's four bytes, the time's length and text.
-    const size_t stol = map + 10 + 4 + 4 + static_cast<uint8_t>(bytes[map + 14]);
+    // After the map (a byte a field), the date's four bytes, the time's
+    // length and text.
+    const size_t fields = static_cast<size_t>(one.FieldCount());
+    const size_t stol = map + fields + 4 + 4 + static_cast<uint8_t>(bytes[map + fields + 4]);
     ASSERT_EQ(bytes.substr(stol, 4), std::string("\x05\0\0\0", 4));
     bytes[map + 2] = 1;
     bytes.erase(stol + 1, 3);

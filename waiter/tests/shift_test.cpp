@@ -2,6 +2,8 @@
 // shift's lines moving to the sales journal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cafe_folder.h"
 #include "rtl/datetime.h"
 #include "rtl/format_settings.h"
@@ -224,4 +226,99 @@ TEST_F(ShiftTest, AShiftThatOnlyLooksLikeTheJournalsEndIsAppended) {
     EXPECT_EQ(Times("oper.d").size(), c.journal.size() + c.shift.size());
     EXPECT_TRUE(Times("smena.d").empty());
   }
+}
+
+namespace {
+
+// "bid:nsmena" of every line of oper.d.
+std::vector<std::string> Numbers() {
+  TDunorTable t;
+  OpenTable(t, "oper.d");
+  std::vector<std::string> out;
+  for (t.First(); !t.Eof(); t.Next())
+    out.push_back(t.FieldByName("bid")->AsString() + ":" + t.FieldByName("nsmena")->AsString());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ShiftTest, EachCloseTakesTheNextNumberAndARetryTheSame) {
+  Sold(1, 1, 60, "10:00:00");
+  SaveTable(smena, "smena.d", "");
+  EXPECT_EQ(ShiftNumber(smena, journal), 1);
+  CloseShift(smena, journal, 1);
+  Sold(2, 1, 60, "11:00:00");
+  SaveTable(smena, "smena.d", "");
+  {
+    UnwritableFile locked("smena.d");
+    const int32_t shift = ShiftNumber(smena, journal);
+    EXPECT_EQ(shift, 2);
+    EXPECT_THROW(CloseShift(smena, journal, shift), ESaveFailed);
+  }
+  EXPECT_EQ(ShiftNumber(smena, journal), 2);  // the failed close took no number
+  CloseShift(smena, journal, 2);
+  // A restarted station reads the last number from the journal.
+  SalesJournal restarted(oper);
+  restarted.Open();
+  Sold(3, 1, 60, "12:00:00");
+  EXPECT_EQ(ShiftNumber(smena, restarted), 3);
+  CloseShift(smena, restarted, 3);
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"1:1", "2:2", "3:3"}));
+}
+
+TEST_F(ShiftTest, AShiftTheJournalAlreadyHasKeepsItsNumberAndIsOnlyEmptied) {
+  Sold(1, 1, 60, "10:00:00");
+  CloseShift(smena, journal, 1);
+  Sold(2, 1, 60, "11:00:00");
+  Sold(3, 1, 60, "11:30:00");
+  SaveTable(smena, "smena.d", "");
+  journal.Append(ReadLines(smena), "", 2);  // killed before smena.d was emptied
+  SalesJournal restarted(oper);
+  restarted.Open();
+  EXPECT_EQ(ShiftNumber(smena, restarted), 2);
+  CloseShift(smena, restarted, 2);
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"1:1", "2:2", "3:2"}));
+  EXPECT_TRUE(Times("smena.d").empty());
+}
+
+TEST_F(ShiftTest, AJournalWithoutShiftNumbersGoesOnUnnumbered) {
+  // The ten fields of an order line only, as an older cafe's journal has.
+  std::filesystem::copy_file("smena.d", "oper.d", std::filesystem::copy_options::overwrite_existing);
+  TDunorTable oldOper{"tOper"};
+  oldOper.SetTableName("oper.d");
+  SalesJournal old(oldOper);
+  old.Open();
+  EXPECT_FALSE(old.NumbersShifts());
+  Sold(1, 1, 60, "10:00:00");
+  EXPECT_EQ(ShiftNumber(smena, old), 0);
+  CloseShift(smena, old, 0);
+  EXPECT_EQ(Times("oper.d"), std::vector<std::string>{"1@12.12.2026 10:00:00"});
+}
+
+TEST_F(ShiftTest, TheTakingsAreTheMoneyBilledByWaiterWithTheFirstAndLastSettlement) {
+  TDunorTable rGarc{"rGarc"};
+  DefineWaiterReport(rGarc);
+  rGarc.Open();
+  Sold(7, 2, 999, "9:05:00");  // billed at 999, valued in the day report at today's 180
+  smena.Last();
+  smena.Edit();
+  smena.FieldByName("garc")->SetAsString("Анна");
+  smena.Post();
+  Sold(1, 1, 60, "21:10:00");
+  Sold(2, 3, 60, "10:00:00");
+  const ShiftFigures figures = FillWaiterReport(smena, rGarc);
+  EXPECT_EQ(figures.takings, 1998 + 60 + 180);
+  EXPECT_EQ(figures.first, "12.12.2026 9:05:00");
+  EXPECT_EQ(figures.last, "12.12.2026 21:10:00");
+  std::vector<std::string> rows;
+  for (rGarc.First(); !rGarc.Eof(); rGarc.Next())
+    rows.push_back(rGarc.FieldByName("name")->AsString() + " " + rGarc.FieldByName("lines")->AsString() + " " +
+                   rGarc.FieldByName("summ")->AsString());
+  EXPECT_EQ(rows, (std::vector<std::string>{"Анна 1 1998", "Вера 2 240"}));
+  EXPECT_EQ(FillDayReport(menu, smena, rTab).total, 360 + 60 + 180);  // today's prices
+  smena.EmptyTable();
+  const ShiftFigures none = FillWaiterReport(smena, rGarc);
+  EXPECT_EQ(none.takings, 0);
+  EXPECT_EQ(none.first, "");
+  EXPECT_EQ(rGarc.RecordCount(), 0);
 }

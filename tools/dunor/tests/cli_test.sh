@@ -83,9 +83,9 @@ expect "init demo" 0 "created 9 tables and 3 templates" "$DUNOR" init cafe --dem
 expect "init refuses to overwrite" 1 "already exists" "$DUNOR" init cafe
 expect "demo waiters" 0 "ok: 3 records, 2 fields" "$DUNOR" check cafe/garc.d
 expect "demo menu" 0 '"Борщ"' "$DUNOR" dump cafe/menu.d
-expect "three demo shifts in the journal" 0 "ok: 42 records, 10 fields" "$DUNOR" check cafe/oper.d
+expect "three demo shifts in the journal" 0 "ok: 42 records, 11 fields" "$DUNOR" check cafe/oper.d
 expect "demo supplies" 0 "ok: 8 records, 11 fields" "$DUNOR" check cafe/post.d
-expect "no open lines" 0 "ok: 0 records, 10 fields" "$DUNOR" check cafe/zal.d
+expect "no open lines" 0 "ok: 0 records, 11 fields" "$DUNOR" check cafe/zal.d
 # The templates are built into the tool: the same bytes as the sources'.
 for t in zakkuh.frf check.frf dayrep.frf; do
   cmp -s "$TEMPLATES/$t" "cafe/$t" || { echo "FAIL init wrote $t unlike templates/$t"; fails=$((fails+1)); }

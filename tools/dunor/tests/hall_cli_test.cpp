@@ -63,8 +63,8 @@ class HallCliTest : public ::testing::Test {
   std::string database;
 };
 
-// zal.d gains a field of every type after its own ten (as later columns
-// such as `kuh` will), with records at the edges of each type.
+// zal.d gains a field of every type after its own fields, with records at
+// the edges of each type.
 void AddEveryType(const std::string& file) {
   TDunorCursor t;
   rtl::TMemoryStream s;
