@@ -9,8 +9,6 @@
 
 namespace {
 
-DialogService* g_installed = nullptr;
-
 // Over the active window so that the box stays above it; with none, the box
 // is a window of its own.
 QWidget* BoxParent() { return QApplication::activeWindow(); }
@@ -66,15 +64,6 @@ bool QtDialogService::AskPassword(std::string& passwordUtf8) {
 
 DialogService& Dialogs() {
   static QtDialogService qtService;
-  return g_installed != nullptr ? *g_installed : qtService;
+  DialogService* installed = rtl::Seam<DialogService>::Installed();
+  return installed != nullptr ? *installed : qtService;
 }
-
-DialogService* SetDialogService(DialogService* service) {
-  DialogService* previous = g_installed;
-  g_installed = service;
-  return previous;
-}
-
-ScopedDialogService::ScopedDialogService(DialogService& service) : previous_(SetDialogService(&service)) {}
-
-ScopedDialogService::~ScopedDialogService() { SetDialogService(previous_); }

@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include "rtl/seam.h"
+
 enum class DialogKind { Message, Confirm, Error, Password };
 
 class DialogService {
@@ -58,18 +60,6 @@ QString ProgramTitle();
 // The service in force: the one installed last, else a QtDialogService.
 DialogService& Dialogs();
 
-// Installs `service` (not owned; nullptr goes back to the Qt service) and
-// returns the one installed before (nullptr for the Qt service).
-DialogService* SetDialogService(DialogService* service);
-
-// Installs a service for its lifetime and then puts back the previous one.
-class ScopedDialogService {
- public:
-  explicit ScopedDialogService(DialogService& service);
-  ~ScopedDialogService();
-  ScopedDialogService(const ScopedDialogService&) = delete;
-  ScopedDialogService& operator=(const ScopedDialogService&) = delete;
-
- private:
-  DialogService* previous_;
-};
+// Installs a service for its lifetime and then puts back the previous one:
+// the house's one seam for process-wide services (rtl/seam.h).
+using ScopedDialogService = rtl::Seam<DialogService>::Scoped;
