@@ -1,6 +1,7 @@
 #include "server/store_table.h"
 
 #include "DunorConst.h"
+#include "server/copy_codec.h"
 #include "server/row_codec.h"
 #include "table/DunorCursor.h"
 
@@ -10,12 +11,15 @@ namespace {
 
 bool Live(const TDunorRecord* e) { return e->State <= rsInserted; }
 
+// The version a copy gives a record the server has not had yet.
+constexpr uint64_t kNotOnServer = ~uint64_t{0};
+
 }  // namespace
 
 StoreTable::StoreTable(std::shared_ptr<HallStore> store, std::string table)
     : store_(std::move(store)), table_(std::move(table)) {}
 
-bool StoreTable::Load(TDunorCursor& into, std::string& error) {
+bool StoreTable::Load(TDunorCursor& into, std::string& error, bool headOnly) {
   cursor_ = &into;
   meta_.clear();
   byId_.clear();
@@ -25,7 +29,9 @@ bool StoreTable::Load(TDunorCursor& into, std::string& error) {
     meta_[e] = Meta{row.id, row.version, true};
     byId_[row.id] = e;
   });
-  if (!store_->LoadTable(table_, builder, revision_, error)) {
+  const bool loaded = headOnly ? store_->LoadHead(table_, builder, revision_, error)
+                               : store_->LoadTable(table_, builder, revision_, error);
+  if (!loaded) {
     meta_.clear();
     byId_.clear();
     return false;
@@ -119,10 +125,56 @@ void StoreTable::Confirm(const TableChanges& sent, uint64_t revision) {
       continue;
     }
     Meta& m = meta_[e];
-    m.version = revision;
+    if (revision > 0 || c.kind == RowChange::kInsert) m.version = revision;
     m.onServer = true;
     localOnly_.erase(e);
   }
+}
+
+std::string StoreTable::WriteCopy(std::string& error) const {
+  TableCopy copy;
+  copy.revision = revision_;
+  if (!cursor_) return {};
+  copy.head = HeadImage(*cursor_, error);
+  if (copy.head.empty()) return {};
+  for (TDunorRecord* e : cursor_->RecordList()) {
+    if (!Live(e)) continue;
+    StoredRow row;
+    if (auto it = meta_.find(e); it != meta_.end()) {
+      row.id = it->second.id;
+      row.version = it->second.onServer ? it->second.version : kNotOnServer;
+    }
+    EncodeRow(*cursor_, e->Values, row.values);
+    copy.rows.push_back(std::move(row));
+  }
+  return EncodeTableCopy(copy);
+}
+
+bool StoreTable::LoadCopy(TDunorCursor& into, std::string_view bytes, std::string& error) {
+  TableCopy copy;
+  if (!DecodeTableCopy(bytes, copy)) {
+    error = DunorConst::BadTableCopy(table_);
+    return false;
+  }
+  cursor_ = &into;
+  meta_.clear();
+  byId_.clear();
+  localOnly_.clear();
+  unknownSet_ = RecordId();
+  TableBuilder builder(into, [this](TDunorRecord* e, const StoredRow& row) {
+    if (row.id.Empty()) return;
+    const bool onServer = row.version != kNotOnServer;
+    meta_[e] = Meta{row.id, onServer ? row.version : 0, onServer};
+    byId_[row.id] = e;
+    // Posted here and never sent: the next save inserts it.
+    if (!onServer) localOnly_.insert(e);
+  });
+  if (!builder.Head(copy.head, error)) return false;
+  for (StoredRow& row : copy.rows)
+    if (!builder.Row(row, error)) return false;
+  builder.Finish();
+  revision_ = copy.revision;
+  return true;
 }
 
 bool StoreTable::ResolveUnknown(std::string& error) {

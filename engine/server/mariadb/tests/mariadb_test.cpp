@@ -460,3 +460,46 @@ TEST_F(ProxyTest, RefusedResetAndStalledConnectionsEndWithinTheTimeOuts) {
   EXPECT_TRUE(WaitCheck(*check, revision, error)) << error;
   EXPECT_EQ(revision, 1u);
 }
+
+TEST_F(ProxyTest, AnUnreachableServerIsToldApartFromARefusal) {
+  Station s(ThroughProxy());
+  MoveTea(s);
+  const dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&s.smena, &s.zal});
+  std::string error;
+  auto store = s.db.Store(error);
+  proxy->SetRefusing(true);
+  proxy->ResetAll();
+  dunor::ApplyResult r = store->Apply(set);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kFailed);
+  EXPECT_TRUE(r.unreachable) << r.error;
+  EXPECT_EQ(store->TryLock("stol1", "a").status, dunor::LockResult::kFailed);
+  proxy->SetRefusing(false);
+  dunor::ChangeSet stale = set;
+  stale.id = dunor::RecordId::New();
+  r = store->Apply(set);
+  ASSERT_EQ(r.status, dunor::ApplyResult::kApplied) << r.error;
+  r = store->Apply(stale);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kConflict);
+  EXPECT_FALSE(r.unreachable);
+}
+
+TEST_F(ProxyTest, ALockLostWithItsConnectionRefusesTheSetThatNeededIt) {
+  Station s(ThroughProxy());
+  MoveTea(s);
+  dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&s.smena, &s.zal});
+  set.lock = "stol1";
+  std::string error;
+  auto store = s.db.Store(error);
+  ASSERT_EQ(store->TryLock("stol1", "bar").status, dunor::LockResult::kTaken);
+  proxy->ResetAll();
+  // Meanwhile another station takes the lock the server let go.
+  auto other = Store();
+  EXPECT_EQ(other->TryLock("stol1", "hall").status, dunor::LockResult::kTaken);
+  const dunor::ApplyResult r = store->Apply(set);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kConflict);
+  EXPECT_EQ(r.error, "The lock \"stol1\" was lost with the connection to the hall server; nothing was saved");
+  EXPECT_EQ(WhereIsTea(), "zal ");
+  const dunor::LockResult busy = store->TryLock("stol1", "bar");
+  EXPECT_EQ(busy.status, dunor::LockResult::kBusy);
+  EXPECT_EQ(busy.holder, "hall");
+}
