@@ -63,17 +63,13 @@ void DeleteMenuItem(TDunorDataset& menu, TDunorDataset& calc) {
     calc.First();
     while (!calc.Eof()) {
       if (id->AsInteger() == menuid)
-        undo.Add(DeleteCurrentRecord(calc));  // the next record becomes current
+        undo.Add(calc, DeleteCurrentRecord(calc));  // the next record becomes current
       else
         calc.Next();
     }
   }
-  undo.Add(DeleteCurrentRecord(menu));
-  SaveTable(menu, schema::file::kMenu, msg::MenuItemNotDeleted());
-  SaveSecondOfTwo(
-      undo, [&] { SaveTable(calc, schema::file::kCalc, msg::MenuItemNotDeleted()); },
-      [&] { SaveTable(menu, schema::file::kMenu, msg::MenuItemNotDeleted()); }, schema::file::kMenu);
-  undo.Commit();
+  undo.Add(menu, DeleteCurrentRecord(menu));
+  SaveBoth(undo, menu, schema::file::kMenu, calc, schema::file::kCalc, msg::MenuItemNotDeleted());
 }
 
 void CheckIngredientDeletable(const TDunorDataset& cat, TDunorDataset& calc, TDunorDataset& menu) {

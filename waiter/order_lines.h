@@ -24,8 +24,9 @@ namespace waiter {
 using LineValues = std::vector<TFieldValue>;
 // The current record's ten values.
 LineValues ReadLine(const TDataSet& lines);
-// Appends and posts a line with these values.
-void AppendLine(TDataSet& lines, const LineValues& values);
+// Appends and posts a line with these values; on a hall with the identity
+// `id` when one is given (a line moved on keeps its own).
+void AppendLine(TDunorDataset& lines, const LineValues& values, const dunor::RecordId& id = {});
 // Every line of the view, from the first.
 std::vector<LineValues> ReadLines(TDataSet& lines);
 // Deletes the records of `bookmarks`, the last first (taking back appends).
@@ -86,7 +87,8 @@ void DeleteOrderLine(TDunorDataset& zal);
 
 // Moves every line of `zal`'s view to `smena`, stamped with `now`, and
 // removes them from `zal`. "smena.d" is saved before "zal.d": an interrupted
-// settlement can leave a line in both files, never in neither.
+// settlement can leave a line in both files, never in neither. On a hall the
+// move is one change set and each line keeps its identity.
 void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now);
 
 // True when the table holds any line, whatever its view shows.

@@ -65,6 +65,21 @@ void TDunorDataset::RefreshFromServer() {
   Fire(AfterScroll);
 }
 
+dunor::RecordId TDunorDataset::IdentityOf(const TDunorRecord* record) const {
+  dunor::StoreTable* server = ServerTable();
+  return server && record ? server->IdOf(record) : dunor::RecordId();
+}
+
+TDunorRecord* TDunorDataset::RecordOfIdentity(const dunor::RecordId& id) const {
+  dunor::StoreTable* server = ServerTable();
+  return server ? server->FindAny(id) : nullptr;
+}
+
+int TDunorDataset::LastRefreshChanges() const {
+  dunor::StoreTable* server = ServerTable();
+  return server ? server->LastRefreshChanges() : 0;
+}
+
 dunor::RecordId TDunorDataset::RecordIdentity() const {
   dunor::StoreTable* server = ServerTable();
   if (!server) return {};
@@ -136,11 +151,11 @@ void TDunorDataset::ChangeSetSaved(const std::vector<TDunorDataset*>& tables, co
   }
 }
 
-std::string TDunorDataset::ServerCopy() const {
+std::string TDunorDataset::ServerCopy(bool withRecords) const {
   dunor::StoreTable* server = ServerTable();
   if (!server) DatabaseError(DunorConst::SNotOnServer);
   std::string error;
-  std::string copy = server->WriteCopy(error);
+  std::string copy = server->WriteCopy(error, withRecords);
   if (copy.empty()) DatabaseError(error);
   return copy;
 }

@@ -175,6 +175,9 @@ class TDunorDataset : public TDataSet {
   int ViewCount() const;
   TDunorRecord* ViewRecord(int row) const;
   TFieldValue RowValue(int row, const TField& field) const override;
+  // A field's value in any record of the table (RecordList, also one the
+  // view does not show), without moving; null for a calculated field.
+  TFieldValue RecordValue(const TDunorRecord* record, const TField& field) const;
   // The record of the current row, or null.
   TDunorRecord* CurrentRecord() const;
 
@@ -222,7 +225,18 @@ class TDunorDataset : public TDataSet {
   // The open server table as a local copy: its head, its live records with
   // identity and version, and the revision it is as of (opened again with
   // TDunorTable::OpenFromCopy). Throws off a server.
-  std::string ServerCopy() const;
+  // Without `withRecords` only the head and the revision: what a program
+  // that only appends to the table keeps to ask later for what came since.
+  std::string ServerCopy(bool withRecords = true) const;
+  // The identity of `record` (one of this table's records), empty off a
+  // server.
+  dunor::RecordId IdentityOf(const TDunorRecord* record) const;
+  // The record with identity `id`: a live one, or one deleted and not yet
+  // saved; null when the table has none.
+  TDunorRecord* RecordOfIdentity(const dunor::RecordId& id) const;
+  // How many rows the last refresh from the server brought in, changed or
+  // took away; 0 off a server.
+  int LastRefreshChanges() const;
 
   // The datasets sharing this one's in-memory table (TDunorTable's clones).
   void AttachClone(TDunorDataset* clone);

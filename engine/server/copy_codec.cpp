@@ -112,8 +112,7 @@ bool DecodeTableCopy(std::string_view bytes, TableCopy& copy) {
   ByteReader in(bytes);
   copy = TableCopy();
   uint32_t rows = 0;
-  if (!Magic(in, kCopyMagic) || !in.U64(copy.revision) || !in.Text(copy.head) || !in.U32(rows) ||
-      rows > in.Left() / 28)
+  if (!Magic(in, kCopyMagic) || !in.U64(copy.revision) || !in.Text(copy.head) || !in.U32(rows) || rows > in.Left() / 28)
     return false;
   copy.rows.resize(rows);
   for (StoredRow& row : copy.rows)

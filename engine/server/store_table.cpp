@@ -64,6 +64,11 @@ TDunorRecord* StoreTable::Find(const RecordId& id) const {
   return it != byId_.end() && Live(it->second) ? it->second : nullptr;
 }
 
+TDunorRecord* StoreTable::FindAny(const RecordId& id) const {
+  auto it = byId_.find(id);
+  return it != byId_.end() && it->second->State <= rsDeleted ? it->second : nullptr;
+}
+
 bool StoreTable::DeleteAll() {
   bool any = false;
   std::string error;
@@ -131,14 +136,14 @@ void StoreTable::Confirm(const TableChanges& sent, uint64_t revision) {
   }
 }
 
-std::string StoreTable::WriteCopy(std::string& error) const {
+std::string StoreTable::WriteCopy(std::string& error, bool withRecords) const {
   TableCopy copy;
   copy.revision = revision_;
   if (!cursor_) return {};
   copy.head = HeadImage(*cursor_, error);
   if (copy.head.empty()) return {};
   for (TDunorRecord* e : cursor_->RecordList()) {
-    if (!Live(e)) continue;
+    if (!Live(e) || !withRecords) continue;
     StoredRow row;
     if (auto it = meta_.find(e); it != meta_.end()) {
       row.id = it->second.id;
@@ -230,6 +235,7 @@ ApplyResult StoreTable::Save(const std::vector<StoreTable*>& tables) {
 }
 
 bool StoreTable::Refresh(std::string& error) {
+  lastRefreshChanges_ = 0;
   if (!cursor_) return false;
   struct Sink : TableSink {
     StoreTable& t;
@@ -248,12 +254,14 @@ bool StoreTable::Refresh(std::string& error) {
         }
         if (!c.PostRecord(scratch.Data(), e, error)) return false;
         m.version = row.version;
+        ++t.lastRefreshChanges_;
         return true;
       }
       TDunorRecord* e = AddStoredRecord(c, row.values, scratch.Data(), error);
       if (!e) return false;
       t.meta_[e] = Meta{row.id, row.version, true};
       t.byId_[row.id] = e;
+      ++t.lastRefreshChanges_;
       return true;
     }
   } sink(*this);
@@ -271,6 +279,7 @@ bool StoreTable::Refresh(std::string& error) {
         return false;
       }
       Forget(e);
+      ++lastRefreshChanges_;
     }
   }
   cursor_->FreeValues(sink.scratch.Data());

@@ -44,7 +44,7 @@ class StoreTable {
   // --- the local copy (copy_codec.h): the live records with identity and
   // version, and the revision, without asking the store. LoadCopy fills a
   // cleared `into` from such bytes and works on it as after a load.
-  std::string WriteCopy(std::string& error) const;
+  std::string WriteCopy(std::string& error, bool withRecords = true) const;
   bool LoadCopy(TDunorCursor& into, std::string_view bytes, std::string& error);
 
   // --- identities
@@ -60,6 +60,8 @@ class StoreTable {
   RecordId IdOf(const TDunorRecord* entry) const;
   // The live record with `id`, or null.
   TDunorRecord* Find(const RecordId& id) const;
+  // Also one deleted and not yet saved.
+  TDunorRecord* FindAny(const RecordId& id) const;
 
   // Deletes every live record (EmptyTable on a server table): pending
   // deletes that a save sends and CancelChanges takes back. False when there
@@ -87,6 +89,8 @@ class StoreTable {
   // Brings in what was committed since Revision(); the table must have no
   // pending changes. Records keep their place; new ones are appended.
   bool Refresh(std::string& error);
+  // Rows the last Refresh added, changed or removed.
+  int LastRefreshChanges() const { return lastRefreshChanges_; }
 
  private:
   struct Meta {
@@ -103,6 +107,7 @@ class StoreTable {
   TDunorCursor* cursor_ = nullptr;
   uint64_t revision_ = 0;
   RecordId pending_;
+  int lastRefreshChanges_ = 0;
   std::unordered_map<const TDunorRecord*, Meta> meta_;
   std::unordered_map<RecordId, TDunorRecord*, RecordIdHash> byId_;
   // Posted here, not yet confirmed by the store.

@@ -168,4 +168,8 @@ AppendResult AppendInWriterForm(const std::string& fileName, int32_t keep, TDuno
   return ok ? AppendResult::kAppended : AppendResult::kFailed;
 }
 
+bool WriteWholeFile(const std::string& fileName, std::string_view bytes, std::string& error) {
+  return WriteFileAtomically(fileName, {bytes}, error);
+}
+
 }  // namespace dunor
