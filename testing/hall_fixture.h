@@ -52,8 +52,8 @@ inline void CreateHallFromFolder(dunor::HallStore& store, const std::string& dir
 inline dunor::HallConfig HallConfOf(const std::string& database, const std::string& server = "") {
   dunor::HallConfig c;
   std::string error;
-  dunor::HallConfig::FromParams(
-      {"Server=" + server, "DatabaseName=" + database, "UserName=root", "Password="}, c, error);
+  dunor::HallConfig::FromParams({"Server=" + server, "DatabaseName=" + database, "UserName=root", "Password="}, c,
+                                error);
   return c;
 }
 
@@ -106,7 +106,8 @@ struct OtherStation {
       }
       smena.Append();
       smena.SetRecordIdentity(zal.RecordIdentity());
-      for (const std::string& f : schema::OrderLineFields()) smena.FieldByName(f)->SetValue(zal.FieldByName(f)->Value());
+      for (const std::string& f : schema::OrderLineFields())
+        smena.FieldByName(f)->SetValue(zal.FieldByName(f)->Value());
       smena.Post();
       zal.Delete();
     }

@@ -106,6 +106,24 @@ std::map<int, double> SumsByTable(const TDunorDataset& lines) {
   return sums;
 }
 
+std::map<int, TableState> TableStates(const TDunorDataset& zal) {
+  std::map<int, TableState> states;
+  const TDunorCursor* cursor = zal.Cursor();
+  if (!cursor) return states;
+  const TField& stol = *zal.FieldByName(f::kStol);
+  const TField& summ = *zal.FieldByName(f::kSumm);
+  const TField& garc = *zal.FieldByName(f::kGarc);
+  for (int i = 0; i < cursor->RecordCount(); ++i) {
+    const TDunorRecord* e = cursor->Records(i);
+    if (e->State > rsInserted) continue;
+    TableState& s = states[static_cast<int>(zal.RecordValue(e, stol).Int)];
+    ++s.lines;
+    s.sum += zal.RecordValue(e, summ).Float;
+    s.lastWaiter = garc.DisplayTextOf(zal.RecordValue(e, garc));
+  }
+  return states;
+}
+
 std::string NumberText(double value) { return rtl::FloatToText(value); }
 
 std::string MoneyText(double value) { return NumberText(value) + " р."; }

@@ -66,6 +66,17 @@ double ViewSum(const TDunorDataset& lines);
 // tables without a line are not in it.
 std::map<int, double> SumsByTable(const TDunorDataset& lines);
 
+// What the hall map shows of a table: its open lines, their sum, and the
+// waiter of the last of them.
+struct TableState {
+  int lines = 0;
+  double sum = 0;
+  std::string lastWaiter;
+  bool operator==(const TableState&) const = default;
+};
+// Every table with open lines, whatever the view shows, without moving it.
+std::map<int, TableState> TableStates(const TDunorDataset& zal);
+
 // The general number format with the regional decimal separator: 0, 7.5,
 // 250.5, up to 15 significant digits.
 std::string NumberText(double value);

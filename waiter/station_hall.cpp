@@ -65,6 +65,12 @@ class VersionSink : public dunor::TableSink {
 
 }  // namespace
 
+const std::vector<std::string>& StationFiles() {
+  static const std::vector<std::string> files = {schema::file::kMenu, schema::file::kZal, schema::file::kSmena,
+                                                 schema::file::kOper, schema::file::kGarc};
+  return files;
+}
+
 StationHall::StationHall(const dunor::HallConfig& config, std::shared_ptr<dunor::HallStore> store)
     : Hall(config, std::move(store)) {}
 
@@ -288,7 +294,7 @@ std::string StationHall::Describe(const TDunorDataset& table, const TDunorRecord
   if (!record || !stol || !bname || !kol) return {};
   const TFieldValue name = table.RecordValue(record, *bname);
   return hmsg::RowText(static_cast<int>(table.RecordValue(record, *stol).Int), bname->DisplayTextOf(name),
-                      static_cast<int>(table.RecordValue(record, *kol).Int));
+                       static_cast<int>(table.RecordValue(record, *kol).Int));
 }
 
 // --- the outbox --------------------------------------------------------------
@@ -508,10 +514,10 @@ void StationHall::CheckMayAdd(int stol) {
 
 std::unique_ptr<hall::Hall::LockScope> StationHall::BeginTableChange(int stol, const std::string& waiter) {
   if (online_) {
-    auto lock = std::make_unique<LockScope>(*this, "stol" + std::to_string(stol), hmsg::Holder(StationName(), waiter),
-                                            [stol](const std::string& holder) {
-                                              return hmsg::TableBusy(stol, holder.empty() ? hmsg::SomeStation() : holder);
-                                            });
+    auto lock = std::make_unique<LockScope>(
+        *this, "stol" + std::to_string(stol), hmsg::Holder(StationName(), waiter), [stol](const std::string& holder) {
+          return hmsg::TableBusy(stol, holder.empty() ? hmsg::SomeStation() : holder);
+        });
     if (!lock->Held()) {
       GoOffline(lock->Failure());
     } else if (TryRefresh(tables_->zal)) {
@@ -528,9 +534,9 @@ std::unique_ptr<hall::Hall::LockScope> StationHall::BeginTableChange(int stol, c
 
 std::unique_ptr<hall::Hall::LockScope> StationHall::BeginShiftClose(const std::string& waiter) {
   if (!online_) throw Refusal(hmsg::ShiftNeedsServer());
-  auto lock = std::make_unique<LockScope>(*this, "shift", hmsg::Holder(StationName(), waiter), [](const std::string& h) {
-    return hmsg::ShiftBusy(h.empty() ? hmsg::SomeStation() : h);
-  });
+  auto lock = std::make_unique<LockScope>(
+      *this, "shift", hmsg::Holder(StationName(), waiter),
+      [](const std::string& h) { return hmsg::ShiftBusy(h.empty() ? hmsg::SomeStation() : h); });
   if (!lock->Held()) GoOffline(lock->Failure());
   if (!online_ || !TryRefresh(tables_->zal) || !TryRefresh(tables_->smena) || !CatchUpJournal())
     throw Refusal(hmsg::ShiftNeedsServer());

@@ -25,6 +25,9 @@ namespace waiter {
 
 inline constexpr const char* kStateFile = "hall.state";
 
+// The station's five table files.
+const std::vector<std::string>& StationFiles();
+
 class StationHall : public hall::Hall {
  public:
   struct Tables {
@@ -132,7 +135,7 @@ class StationHall : public hall::Hall {
   std::unique_ptr<Tables> tables_;
   bool online_ = true;
   std::string offlineReason_;
-  uint64_t seen_ = 0;    // the last revision the poller saw
+  uint64_t seen_ = 0;         // the last revision the poller saw
   uint64_t synced_ = 0;       // the revision the tables are up to date with
   uint64_t linesSynced_ = 0;  // the revision zal alone is up to date with
   bool answering_ = false;

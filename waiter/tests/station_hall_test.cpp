@@ -150,8 +150,7 @@ TEST_F(StationHallTest, AChangeAnotherStationMadeFirstIsAPlainMessageAndNothingI
   a.stolNo = 5;
   a.zal.SetFiltered(true);
   ASSERT_EQ(a.zal.ViewCount(), 1);
-  EXPECT_EQ(Refused([&] { DeleteOrderLine(a.zal); }),
-            hall::msg::ChangedElsewhere(msg::LineNotDeleted()));
+  EXPECT_EQ(Refused([&] { DeleteOrderLine(a.zal); }), hall::msg::ChangedElsewhere(msg::LineNotDeleted()));
   EXPECT_EQ(a.zal.ViewCount(), 1) << "memory as before the deletion";
   EXPECT_FALSE(a.zal.HasChanges());
   a.Sync();
@@ -255,7 +254,8 @@ TEST_F(StationHallTest, ASettlementSentLateMovesOnlyWhatIsStillOpenAndSaysWhatIt
   ASSERT_TRUE(b.zal.Locate("bname", TVariant("Борщ"), 0));
   b.smena.Append();
   b.smena.SetRecordIdentity(b.zal.RecordIdentity());
-  for (const std::string& f : schema::OrderLineFields()) b.smena.FieldByName(f)->SetValue(b.zal.FieldByName(f)->Value());
+  for (const std::string& f : schema::OrderLineFields())
+    b.smena.FieldByName(f)->SetValue(b.zal.FieldByName(f)->Value());
   b.smena.Post();
   b.zal.Delete();
   TDunorDataset::SaveTogether({&b.smena, &b.zal});
