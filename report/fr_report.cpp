@@ -83,6 +83,12 @@ void TfrMemoView::SetMemo(std::string text) {
   object_->memo = std::move(text);
 }
 
+const std::string& TfrPictureView::Name() const { return object_->name; }
+
+void TfrPictureView::SetPicture(report::Picture picture) {
+  object_->picture = std::make_shared<const report::Picture>(std::move(picture));
+}
+
 TfrReport::TfrReport() = default;
 TfrReport::~TfrReport() = default;
 
@@ -108,11 +114,19 @@ void TfrReport::LoadFromText(std::string_view text, const std::string& name) {
 
 std::string TfrReport::TemplateName() const { return template_ ? template_->name : std::string(); }
 
-TfrMemoView TfrReport::FindObject(const std::string& name) {
+TfrMemoView TfrReport::FindObject(const std::string& name) { return TfrMemoView(&Object(name)); }
+
+TfrPictureView TfrReport::FindPicture(const std::string& name) {
+  report::MemoObject& object = Object(name);
+  if (object.kind != report::ObjectKind::Picture) throw ReportError(msg::NotAPicture(template_->name, object.name));
+  return TfrPictureView(&object);
+}
+
+report::MemoObject& TfrReport::Object(const std::string& name) {
   if (!template_) throw ReportError(msg::NoTemplate());
   for (report::Band& band : template_->pages.front().bands)
     for (report::MemoObject& object : band.objects)
-      if (!object.name.empty() && SameName(object.name, name)) return TfrMemoView(&object);
+      if (!object.name.empty() && SameName(object.name, name)) return object;
   throw ReportError(msg::ObjectNotFound(template_->name, name));
 }
 
