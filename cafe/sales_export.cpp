@@ -18,7 +18,7 @@ struct GroupingNames {
   const char* caption;  // as offered
   const char* title;    // the group column's title
   const char* unknown;  // the caption of the group without a value
-  const char* heading;  // "Продажи по …"
+  const char* heading;  // "по …"
 };
 const GroupingNames kNames[] = {
     {Grouping::kItem, "item", "Блюда", "Блюдо", "(без названия)", "блюдам"},
@@ -123,6 +123,8 @@ bool GroupingOfKeyword(std::string_view word, Grouping& by) {
 }
 
 const char* GroupingCaption(Grouping by) { return NamesOf(by).caption; }
+
+std::string ByGroups(Grouping by) { return std::string("по ") + NamesOf(by).heading; }
 
 int ColumnCount(Grouping by) { return by == Grouping::kShift ? 7 : 5; }
 
@@ -247,7 +249,7 @@ std::string TextTable(const Report& report, const std::string& periodText) {
   for (size_t i = 0; i < ruleWidth; ++i) rule += "-";
   rule += "\n";
 
-  std::string out = std::string("Продажи по ") + NamesOf(report.by).heading + ", " + periodText + "\n\n";
+  std::string out = "Продажи " + ByGroups(report.by) + ", " + periodText + "\n\n";
   out += render(cells.front()) + rule;
   for (size_t r = 1; r + 1 < cells.size(); ++r) out += render(cells[r]);
   out += rule + render(cells.back());

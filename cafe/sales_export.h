@@ -21,6 +21,9 @@ bool GroupingOfKeyword(std::string_view word, Grouping& by);
 // How the grouping is offered: "Блюда", "Категории", "Официанты", "Часы",
 // "Дни", "Смены".
 const char* GroupingCaption(Grouping by);
+// What the report is taken by: "по блюдам", "по категориям", "по
+// официантам", "по часам", "по дням", "по сменам".
+std::string ByGroups(Grouping by);
 
 // The columns a report shows: the group's title ("Блюдо", "Категория",
 // "Официант", "Час", "День", "Смена"), "Строк", "Порций", "Выручка", "Доля",

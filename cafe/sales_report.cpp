@@ -174,6 +174,11 @@ bool HasShiftNumbers(const TDunorCursor& journal) {
   return f && Fits(Kind::kNumber, f->FieldType);
 }
 
+std::string NoShiftNumbers() {
+  return "В журнале продаж нет номеров смен: он заведен до того, как их стали записывать (нет поля «nsmena»). "
+         "Отчет по сменам из него не составить.";
+}
+
 office::Period WholeJournal() {
   office::Period p;
   p.fromDay = std::numeric_limits<int32_t>::min();
@@ -206,10 +211,7 @@ Report BuildReport(const TDunorCursor& journal, Grouping by, const office::Perio
                           : by == Grouping::kWaiter   ? f::kGarc
                                                       : nullptr;
   const Column text = textField ? Field(journal, textField, Kind::kText) : Column{};
-  if (by == Grouping::kShift && !HasShiftNumbers(journal))
-    throw JournalError(
-        "В журнале продаж нет номеров смен: он заведен до того, как их стали записывать (нет поля «nsmena»). "
-        "Отчет по сменам из него не составить.");
+  if (by == Grouping::kShift && !HasShiftNumbers(journal)) throw JournalError(NoShiftNumbers());
   const Column shift = by == Grouping::kShift ? Field(journal, f::kNsmena, Kind::kNumber) : Column{};
 
   Report report;

@@ -63,8 +63,9 @@ class JournalError : public std::runtime_error {
 };
 
 // True when the journal holds shift numbers (a journal from before they
-// were kept has no such field).
+// were kept has no such field); NoShiftNumbers() says why there are none.
 bool HasShiftNumbers(const TDunorCursor& journal);
+std::string NoShiftNumbers();
 
 // The lines of `journal` within `period` (office::InPeriod: both ends
 // included), grouped. The journal is only read. Throws JournalError.
