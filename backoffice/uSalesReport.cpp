@@ -14,6 +14,7 @@
 #include "form_parts.h"
 #include "form_values.h"
 #include "handler.h"
+#include "named_combo_box.h"
 #include "office_messages.h"
 #include "period_bounds.h"
 #include "refusal.h"
@@ -50,7 +51,7 @@ TfSalesReport::TfSalesReport(TfMain& main, const office::Period& period)
   top->addWidget(PeriodBound(panel, QStringLiteral("По"), "To", eDateTo, eHTo, eMTo, eSTo));
 
   auto* grouping = new QVBoxLayout;
-  cbGrouping = new QComboBox(panel);
+  cbGrouping = new NamedComboBox(panel);
   cbGrouping->setObjectName("cbGrouping");
   for (sales::Grouping by : sales::Groupings())
     cbGrouping->addItem(QString::fromUtf8(sales::GroupingCaption(by)), static_cast<int>(by));
@@ -89,6 +90,7 @@ TfSalesReport::TfSalesReport(TfMain& main, const office::Period& period)
   tvRows->setSelectionBehavior(QAbstractItemView::SelectRows);
   tvRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvRows->verticalHeader()->hide();
+  tvRows->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   tvRows->setAlternatingRowColors(true);
   // No column sorted yet: the report's own order until a title is clicked.
   tvRows->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);

@@ -3,6 +3,7 @@
 // groupings, the period, sorting, the journal's "Отчет" button, the CSV read
 // back, the printout (a PDF in print/, and on a CUPS printer of the test's
 // own) and a journal from before shifts were numbered.
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -121,6 +122,9 @@ class SalesReportWindowTest : public QObject {
       QCOMPARE(w->windowTitle(), QString("Отчеты о продажах"));
       auto* combo = Child<QComboBox>(w, "cbGrouping");
       QCOMPARE(combo->accessibleName(), QString("Группировка"));
+      // Named so for screen readers too, not after its current item.
+      QCOMPARE(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Name), QString("Группировка"));
+      QCOMPARE(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Value), QString("Блюда"));
       QStringList offered;
       for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
       QCOMPARE(offered, (QStringList{"Блюда", "Категории", "Официанты", "Часы", "Дни", "Смены"}));
