@@ -66,20 +66,20 @@ int main(int argc, char** argv) {
   }
 
   // What `dunor report DIR --by waiter` does: read the file, then report.
-  double readMs = 0;
+  std::vector<double> reads;
   const auto tool = Time(3, [&] {
     const auto t0 = Clock::now();
     TDunorCursor t;
     rtl::TMemoryStream s;
     std::string error;
     if (!s.LoadFromFile(schema::file::kOper) || !t.ReadTable(s, error)) std::printf("!! %s\n", error.c_str());
-    readMs = Ms(t0, Clock::now());
+    reads.push_back(Ms(t0, Clock::now()));
     const std::string text = sales::TextTable(sales::BuildReport(t, sales::Grouping::kWaiter, sales::WholeJournal()),
                                               sales::PeriodText(sales::WholeJournal()));
     if (text.empty()) std::printf("!! no table\n");
   });
-  std::printf("dunor report --by waiter: best %.1f ms, median %.1f ms (of which reading %s: %.1f ms)\n", tool.first,
-              tool.second, schema::file::kOper, readMs);
+  std::printf("dunor report --by waiter: best %.1f ms, median %.1f ms (of which reading %s: median %.1f ms)\n",
+              tool.first, tool.second, schema::file::kOper, Median(reads));
 
   TfMain main;
   main.show();
