@@ -428,16 +428,8 @@ class SalesReportWindowTest : public QObject {
   static void WriteOldJournal() {
     TDunorTable demo;
     OpenTable(demo, schema::file::kOper);
-    std::vector<TDunorField> fields;
-    for (const schema::FieldSpec& f : schema::FindTable(schema::file::kSmena)->fields) {
-      TDunorField d;
-      d.FieldName = f.name;
-      d.FieldType = f.type;
-      d.Size = f.size;
-      fields.push_back(d);
-    }
     TDunorCursor old;
-    old.DefineFields(std::move(fields));
+    old.DefineFields(schema::FieldsOf(*schema::FindTable(schema::file::kSmena)));
     for (demo.First(); !demo.Eof(); demo.Next()) {
       dunor::RecordBuffer buf = old.AllocRecordBuffer();
       for (int i = 0; i < old.FieldCount(); ++i) {

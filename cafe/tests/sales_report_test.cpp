@@ -45,16 +45,8 @@ const Line kJournal[] = {
 
 // A journal with the fields of oper.d (without nsmena for an old one).
 void FillJournal(TDunorCursor& t, bool withShifts) {
-  std::vector<TDunorField> fields;
-  for (const schema::FieldSpec& f : schema::FindTable(schema::file::kOper)->fields) {
-    if (!withShifts && std::strcmp(f.name, schema::field::kNsmena) == 0) continue;
-    TDunorField d;
-    d.FieldName = f.name;
-    d.FieldType = f.type;
-    d.Size = f.size;
-    fields.push_back(d);
-  }
-  t.DefineFields(std::move(fields));
+  // An old journal has the fields of the shift's lines.
+  t.DefineFields(schema::FieldsOf(*schema::FindTable(withShifts ? schema::file::kOper : schema::file::kSmena)));
   for (const Line& l : kJournal) {
     dunor::RecordBuffer buf = t.AllocRecordBuffer();
     auto put = [&](const char* name, auto value) {
