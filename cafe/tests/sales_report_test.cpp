@@ -203,35 +203,38 @@ TEST(SalesReportOldJournalTest, AJournalWithoutShiftNumbersRefusesOnlyTheShifts)
 }
 
 TEST(SalesReportOldJournalTest, AJournalWithoutAFieldSaysWhich) {
-  TDunorCursor t;
-  TDunorField date;
-  date.FieldName = "date";
-  date.FieldType = dtDate;
-  TDunorField time;
-  time.FieldName = "time";
-  time.FieldType = dtInteger;
-  t.DefineFields({date, time});
+  auto field = [](const char* name, uint8_t type) {
+    TDunorField f;
+    f.FieldName = name;
+    f.FieldType = type;
+    f.Size = type == dtString ? 20 : 0;
+    return f;
+  };
   const struct {
+    std::vector<TDunorField> fields;
     Grouping by;
     const char* message;
   } cases[] = {
-      {Grouping::kItem, "Поле «time» журнала продаж — не текст"},
+      {{field("date", dtDate)}, Grouping::kDay, "В журнале продаж нет поля «time»"},
+      {{field("date", dtString)}, Grouping::kDay, "Поле «date» журнала продаж — не дата"},
+      {{field("date", dtDate), field("time", dtInteger)}, Grouping::kHour, "Поле «time» журнала продаж — не текст"},
+      {{field("date", dtDate), field("time", dtString), field("kol", dtString)},
+       Grouping::kDay,
+       "Поле «kol» журнала продаж — не число"},
+      {{field("date", dtDate), field("time", dtString), field("kol", dtInteger), field("summ", dtDouble)},
+       Grouping::kWaiter,
+       "В журнале продаж нет поля «garc»"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TDunorCursor t;
+    t.DefineFields(c.fields);
     try {
       BuildReport(t, c.by, WholeJournal());
       ADD_FAILURE() << "no error";
     } catch (const JournalError& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
-  }
-  TDunorCursor empty;
-  empty.DefineFields({date});
-  try {
-    BuildReport(empty, Grouping::kDay, WholeJournal());
-    ADD_FAILURE() << "no error";
-  } catch (const JournalError& e) {
-    EXPECT_STREQ(e.what(), "В журнале продаж нет поля «time»");
   }
 }
 
