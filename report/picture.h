@@ -7,9 +7,11 @@
 //   });
 #pragma once
 
-#include <QPainter>
 #include <QRectF>
 #include <functional>
+
+// Declared only: the template reader builds on QtCore alone (the fuzz target).
+class QPainter;
 
 namespace report {
 
