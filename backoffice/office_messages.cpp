@@ -42,8 +42,11 @@ std::string WholeNumberOutOfRange(const std::string& fieldLabel, const std::stri
          std::to_string(max) + ".";
 }
 std::string NotADate(const std::string& fieldLabel, const std::string& text) {
+  return NotADateOfPeriod(fieldLabel, text) + kNothingStored;
+}
+std::string NotADateOfPeriod(const std::string& fieldLabel, const std::string& text) {
   return "«" + fieldLabel + "»: «" + text + "» — не дата (нужна дата вида " +
-         rtl::DateToText(rtl::EncodeDate(2026, 12, 31)) + ")." + kNothingStored;
+         rtl::DateToText(rtl::EncodeDate(2026, 12, 31)) + ").";
 }
 
 std::string NoIngredientChosen() { return "Не выбран ингридиент!"; }
@@ -56,7 +59,13 @@ std::string SumNotFinite(const std::string& ingredient) {
          "» объем/вес равен 0. Укажите количество в единицах закупки. Поступление не внесено.";
 }
 
-std::string ReportNotAvailable() { return "Отчет пока не доступен"; }
+std::string PeriodBackwards(const std::string& from, const std::string& to) {
+  return "Начало периода (" + from + ") позже его конца (" + to + "). Отчет не изменен.";
+}
+std::string SaveCsvTitle() { return "Сохранить отчет в CSV"; }
+std::string CsvNotSaved(const std::string& path, const std::string& reason) {
+  return "Не удалось сохранить «" + path + "»: " + reason + ". Файл не записан.";
+}
 
 std::string StockDisagrees(const std::vector<std::string>& lines) {
   std::string text = "Остатки не сходятся с журналом поступлений (остаток — это сумма поступлений):";

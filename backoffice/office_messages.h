@@ -19,12 +19,17 @@ std::string NumberOutOfRange(const std::string& fieldLabel, const std::string& t
                              bool minIncluded);
 std::string WholeNumberOutOfRange(const std::string& fieldLabel, const std::string& text, int min, int max);
 std::string NotADate(const std::string& fieldLabel, const std::string& text);
+// The same where nothing is being stored (a bound of a period).
+std::string NotADateOfPeriod(const std::string& fieldLabel, const std::string& text);
 
 std::string NoIngredientChosen();
 std::string IngredientGone(int catid, const std::string& name);
 std::string SumNotFinite(const std::string& ingredient);
 
-std::string ReportNotAvailable();
+// The sales report.
+std::string PeriodBackwards(const std::string& from, const std::string& to);
+std::string SaveCsvTitle();
+std::string CsvNotSaved(const std::string& path, const std::string& reason);
 
 // Stock that is not the sum of its supplies, found when the back office
 // starts: one line per ingredient, then the question whether to set it so.

@@ -10,12 +10,14 @@
 #include "name_search.h"
 #include "office_messages.h"
 #include "rtl/numconv.h"
+#include "sales_report.h"
 #include "schema.h"
 #include "supply.h"
 #include "uGarc.h"
 #include "uMenu.h"
 #include "uOper.h"
 #include "uPost.h"
+#include "uSalesReport.h"
 
 TfMain* fMain = nullptr;
 
@@ -64,14 +66,17 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   ops->addSeparator();
   N2 = ops->addAction(QStringLiteral("Журнал поступлений"));
   N4 = ops->addAction(QStringLiteral("Журнал реализации"));
+  N5 = ops->addAction(QStringLiteral("Отчеты о продажах"));
   N1->setObjectName("N1");
   N2->setObjectName("N2");
   N3->setObjectName("N3");
   N4->setObjectName("N4");
+  N5->setObjectName("N5");
   connect(N1, &QAction::triggered, this, Guarded([this] { N1Click(); }));
   connect(N2, &QAction::triggered, this, Guarded([this] { N2Click(); }));
   connect(N3, &QAction::triggered, this, Guarded([this] { N3Click(); }));
   connect(N4, &QAction::triggered, this, Guarded([this] { N4Click(); }));
+  connect(N5, &QAction::triggered, this, Guarded([this] { N5Click(); }));
 
   cancelEdits_ = std::make_unique<ScopedHandlerCleanup>([this] {
     for (TDunorTable* t : {&tMenu, &tGroup, &tCalc, &tCat, &tPost, &tGarc, &tOper})
@@ -139,6 +144,17 @@ void TfMain::N4Click() {
   fOper = &window;
   window.exec();
   fOper = nullptr;
+}
+
+void TfMain::N5Click() { ShowSalesReport(sales::WholeJournal()); }
+
+void TfMain::ShowSalesReport(const office::Period& period) {
+  TfSalesReport window(*this, period);
+  window.exec();
+}
+
+void TfMain::EnsureJournalOpen() {
+  if (!tOper.Active()) tOper.Open();
 }
 
 void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {

@@ -44,6 +44,12 @@ class TfMain : public QMainWindow {
   void N2Click();
   void N3Click();
   void N4Click();
+  void N5Click();  // "Отчеты о продажах" over the whole journal
+
+  // "Отчеты о продажах" over `period`, modal.
+  void ShowSalesReport(const office::Period& period);
+  // Reads the sales journal when it is not read yet.
+  void EnsureJournalOpen();
 
   void tMenuFilterRecord(TDataSet& dataSet, bool& accept);
   void tCalcFilterRecord(TDataSet& dataSet, bool& accept);
@@ -67,6 +73,7 @@ class TfMain : public QMainWindow {
   QAction* N3 = nullptr;  // "Справочник официантов"
   QAction* N2 = nullptr;  // "Журнал поступлений"
   QAction* N4 = nullptr;  // "Журнал реализации"
+  QAction* N5 = nullptr;  // "Отчеты о продажах"
 
   // After a failed handler: a record it left half-filled is cancelled.
   std::unique_ptr<ScopedHandlerCleanup> cancelEdits_;

@@ -29,7 +29,7 @@ class TfOper : public QDialog {
   TDateEdit *eDateFrom, *eDateTo;
   TSpinEdit *eHFrom, *eMFrom, *eSFrom, *eHTo, *eMTo, *eSTo;
   QPushButton* Button1;     // "&Фильтр"
-  QPushButton* SaveButton;  // "Отчет"
+  QPushButton* SaveButton;  // "Отчет": the sales report over the journal's period
   TDBGrid* RxDBGrid1;
 
   TfMain& main_;

@@ -62,6 +62,7 @@ inline void AppendLines(TDunorTable& t, int count, int seed) {
     t.FieldByName(schema::field::kPrice)->SetAsFloat(50 + bid % 200);
     t.FieldByName(schema::field::kSumm)->SetAsFloat((50 + bid % 200) * kol);
     t.FieldByName(schema::field::kType)->SetAsString(types[bid % 3]);
+    if (TField* shift = t.FindField(schema::field::kNsmena)) shift->SetAsInteger(i / 1000 + 1);  // a shift a day
     t.Post();
   }
 }

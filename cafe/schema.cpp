@@ -75,6 +75,18 @@ const std::vector<TableSpec>& Tables() {
   return kTables;
 }
 
+std::vector<TDunorField> FieldsOf(const TableSpec& table) {
+  std::vector<TDunorField> fields;
+  for (const FieldSpec& f : table.fields) {
+    TDunorField d;
+    d.FieldName = f.name;
+    d.FieldType = f.type;
+    d.Size = f.size;
+    fields.push_back(d);
+  }
+  return fields;
+}
+
 const TableSpec* FindTable(std::string_view file) {
   for (const TableSpec& t : Tables())
     if (file == t.file) return &t;
@@ -130,16 +142,8 @@ std::string CreateDataFolder(const std::string& dir, bool demo) {
     if (fs::exists(fs::path(dir) / name)) return (fs::path(dir) / name).string() + " already exists";
   }
   for (const TableSpec& spec : Tables()) {
-    std::vector<TDunorField> fields;
-    for (const FieldSpec& f : spec.fields) {
-      TDunorField d;
-      d.FieldName = f.name;
-      d.FieldType = f.type;
-      d.Size = f.size;
-      fields.push_back(d);
-    }
     TDunorCursor t;
-    t.DefineFields(std::move(fields));
+    t.DefineFields(FieldsOf(spec));
     if (demo) FillDemoTable(t, spec.file, rtl::Today());
     std::string error;
     if (!t.SaveToFile((fs::path(dir) / spec.file).string(), 0, false, "", error)) return error;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "DunorTbl.h"
+
 namespace schema {
 
 // The nine files, by the bare names both programs open them with.
@@ -78,6 +80,8 @@ struct TableSpec {
 
 // menu.d, group.d, calc.d, cat.d, post.d, garc.d, zal.d, smena.d, oper.d.
 const std::vector<TableSpec>& Tables();
+// The engine's field descriptions of a table, for TDunorCursor::DefineFields.
+std::vector<TDunorField> FieldsOf(const TableSpec& table);
 // Null for a name that is not one of the nine.
 const TableSpec* FindTable(std::string_view file);
 

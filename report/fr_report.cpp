@@ -83,6 +83,12 @@ void TfrMemoView::SetMemo(std::string text) {
   object_->memo = std::move(text);
 }
 
+const std::string& TfrPictureView::Name() const { return object_->name; }
+
+void TfrPictureView::SetPicture(report::Picture picture) {
+  object_->picture = std::make_shared<const report::Picture>(std::move(picture));
+}
+
 TfrReport::TfrReport() = default;
 TfrReport::~TfrReport() = default;
 
@@ -109,15 +115,28 @@ void TfrReport::LoadFromText(std::string_view text, const std::string& name) {
 std::string TfrReport::TemplateName() const { return template_ ? template_->name : std::string(); }
 
 std::optional<TfrMemoView> TfrReport::FindObjectIfAny(const std::string& name) {
-  if (!template_) throw ReportError(msg::NoTemplate());
-  for (report::Band& band : template_->pages.front().bands)
-    for (report::MemoObject& object : band.objects)
-      if (!object.name.empty() && SameName(object.name, name)) return TfrMemoView(&object);
+  if (report::MemoObject* object = ObjectIfAny(name)) return TfrMemoView(object);
   return std::nullopt;
 }
 
-TfrMemoView TfrReport::FindObject(const std::string& name) {
-  if (std::optional<TfrMemoView> found = FindObjectIfAny(name)) return *found;
+TfrMemoView TfrReport::FindObject(const std::string& name) { return TfrMemoView(&Object(name)); }
+
+TfrPictureView TfrReport::FindPicture(const std::string& name) {
+  report::MemoObject& object = Object(name);
+  if (object.kind != report::ObjectKind::Picture) throw ReportError(msg::NotAPicture(template_->name, object.name));
+  return TfrPictureView(&object);
+}
+
+report::MemoObject* TfrReport::ObjectIfAny(const std::string& name) {
+  if (!template_) throw ReportError(msg::NoTemplate());
+  for (report::Band& band : template_->pages.front().bands)
+    for (report::MemoObject& object : band.objects)
+      if (!object.name.empty() && SameName(object.name, name)) return &object;
+  return nullptr;
+}
+
+report::MemoObject& TfrReport::Object(const std::string& name) {
+  if (report::MemoObject* object = ObjectIfAny(name)) return *object;
   throw ReportError(msg::ObjectNotFound(template_->name, name));
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fr_dataset.h"
+#include "picture.h"
 #include "report_error.h"
 
 namespace report {
@@ -45,7 +46,9 @@ struct PrintResult {
 };
 }  // namespace report
 
-// A text object of the loaded template. A handle: valid until the next load.
+// A text or picture object of the loaded template. A handle: valid until the
+// next load. For a picture, the text is what stands in its place in plain
+// text and where the program set no drawing.
 class TfrMemoView {
  public:
   const std::string& Name() const;
@@ -60,6 +63,22 @@ class TfrMemoView {
  private:
   friend class TfrReport;
   explicit TfrMemoView(report::MemoObject* object) : object_(object) {}
+  report::MemoObject* object_;
+};
+
+// A picture object of the loaded template (picture.h). A handle: valid until
+// the next load.
+class TfrPictureView {
+ public:
+  const std::string& Name() const;
+  // What PrepareReport gives the prepared pages from now on; the prepared
+  // pages keep the drawing they were prepared with, so `picture` and what
+  // it refers to must live as long as those pages are printed or shown.
+  void SetPicture(report::Picture picture);
+
+ private:
+  friend class TfrReport;
+  explicit TfrPictureView(report::MemoObject* object) : object_(object) {}
   report::MemoObject* object_;
 };
 
@@ -86,6 +105,9 @@ class TfrReport {
   // The same for an object a template may leave out (older templates):
   // nothing when there is none. Throws NoTemplate.
   std::optional<TfrMemoView> FindObjectIfAny(const std::string& name);
+  // The picture object called `name`, likewise. Throws ObjectNotFound,
+  // NotAPicture (a text object of that name), or NoTemplate.
+  TfrPictureView FindPicture(const std::string& name);
 
   // Data sets the template's bands and fields may name. Not owned; a data
   // set destroyed later is forgotten. Adding one twice is harmless.
@@ -126,6 +148,9 @@ class TfrReport {
   const report::PreparedReport& Prepared() const;
 
  private:
+  // The named object on the first page; throws NoTemplate, ObjectNotFound.
+  report::MemoObject& Object(const std::string& name);
+  report::MemoObject* ObjectIfAny(const std::string& name);
   void WritePdf(const QString& path, const std::vector<int>& sequence) const;
 
   std::unique_ptr<report::ReportTemplate> template_;

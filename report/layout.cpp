@@ -81,6 +81,7 @@ class Composer : public EvalContext {
       item.align = m.align;
       item.wordWrap = m.wordWrap;
       item.frame = m.frame;
+      item.picture = m.picture;
       if (m.stretch && band.kind != BandKind::PageFooter)
         item.height = std::max(item.height, MeasureTextHeight(item.text, m.font, m.width, m.wordWrap));
       // The band grows by what the object grew, keeping the space below it.

@@ -17,6 +17,15 @@ QPageSize PageSizeOf(const PreparedPage& page) {
   return QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
 
+void DrawFrame(QPainter& painter, const Frame& frame, const QRectF& r, const QPen& pen) {
+  if (!frame.Any()) return;
+  painter.setPen(pen);
+  if (frame.top) painter.drawLine(r.topLeft(), r.topRight());
+  if (frame.bottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+  if (frame.left) painter.drawLine(r.topLeft(), r.bottomLeft());
+  if (frame.right) painter.drawLine(r.topRight(), r.bottomRight());
+}
+
 }  // namespace
 
 void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMmX, double pxPerMmY) {
@@ -27,6 +36,14 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMmX, dou
   framePen.setWidthF(kFrameWidthMm * pxPerMmX);
   for (const PreparedItem& item : page.items) {
     QRectF r = rectOf(item);
+    if (item.picture && *item.picture) {
+      painter.save();
+      painter.setClipRect(r, Qt::IntersectClip);
+      (*item.picture)(painter, r, pxPerMmX);
+      painter.restore();
+      DrawFrame(painter, item.frame, r, framePen);
+      continue;
+    }
     painter.setFont(MakeFont(item.font));
     painter.setPen(Qt::black);
     // Never clip: a value a little taller than its box (fonts measure
@@ -38,13 +55,7 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double pxPerMmX, dou
       case HAlign::Right: flags |= Qt::AlignRight; break;
     }
     painter.drawText(r, flags, item.text);
-    if (item.frame.Any()) {
-      painter.setPen(framePen);
-      if (item.frame.top) painter.drawLine(r.topLeft(), r.topRight());
-      if (item.frame.bottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
-      if (item.frame.left) painter.drawLine(r.topLeft(), r.bottomLeft());
-      if (item.frame.right) painter.drawLine(r.topRight(), r.bottomRight());
-    }
+    DrawFrame(painter, item.frame, r, framePen);
   }
 }
 

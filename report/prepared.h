@@ -18,6 +18,9 @@ struct PreparedItem {
   HAlign align = HAlign::Left;
   bool wordWrap = false;
   Frame frame;
+  // A picture object's drawing; null for text (and for a picture the
+  // program left undrawn: then its text stands in its place).
+  std::shared_ptr<const Picture> picture;
 };
 
 struct PreparedPage {

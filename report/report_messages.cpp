@@ -38,6 +38,10 @@ std::string ObjectNotFound(const std::string& templateName, const std::string& o
   return "В шаблоне отчёта " + Q(templateName) + " на первой странице нет объекта " + Q(objectName);
 }
 
+std::string NotAPicture(const std::string& templateName, const std::string& objectName) {
+  return "Объект " + Q(objectName) + " шаблона отчёта " + Q(templateName) + " — текст, а не рисунок";
+}
+
 std::string DataSetNotFound(const std::string& templateName, const std::string& dataSetName) {
   return "Шаблон отчёта " + Q(templateName) + " ссылается на набор данных " + Q(dataSetName) +
          ", которого нет в отчёте";

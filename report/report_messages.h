@@ -14,6 +14,7 @@ std::string TemplateBroken(const std::string& name, const std::string& detail);
 // Using a report.
 std::string NoTemplate();
 std::string ObjectNotFound(const std::string& templateName, const std::string& objectName);
+std::string NotAPicture(const std::string& templateName, const std::string& objectName);
 std::string DataSetNotFound(const std::string& templateName, const std::string& dataSetName);
 std::string DataSetWithoutSource(const std::string& dataSetName);
 std::string FieldNotFound(const std::string& dataSetName, const std::string& fieldName);

@@ -4,10 +4,12 @@
 // sizes, known band kinds, parsed texts) holds for a model it returns.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "expression.h"
+#include "picture.h"
 
 namespace report {
 
@@ -35,9 +37,15 @@ struct Frame {
   bool Any() const { return left || top || right || bottom; }
 };
 
-// A text object ("memo") placed on a band. Its text is parsed once, when the
+enum class ObjectKind {
+  Text,     // its text, evaluated
+  Picture,  // what the program draws into it; its text where there is no drawing (plain-text output)
+};
+
+// An object ("memo") placed on a band. Its text is parsed once, when the
 // template is read; SetMemo() of the report replaces it with literal text.
 struct MemoObject {
+  ObjectKind kind = ObjectKind::Text;
   std::string name;                                 // may be empty; unique on its page otherwise (case-insensitive)
   double left = 0, top = 0, width = 0, height = 0;  // relative to the band
   FontStyle font;
@@ -47,6 +55,8 @@ struct MemoObject {
   Frame frame;
   std::string memo;   // the text as written, UTF-8
   TextTemplate text;  // memo, parsed
+  // Pictures only: what the program set to draw; null until it does.
+  std::shared_ptr<const Picture> picture;
 };
 
 struct Band {

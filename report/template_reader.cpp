@@ -126,9 +126,16 @@ class Reader {
 
   MemoObject ReadObject(const QJsonValue& v) {
     QJsonObject o = AsObject(v);
-    CheckKeys(o, {"name", "left", "top", "width", "height", "text", "font", "align", "wordWrap", "stretch", "frame",
-                  "comment"});
+    CheckKeys(o, {"type", "name", "left", "top", "width", "height", "text", "font", "align", "wordWrap", "stretch",
+                  "frame", "comment"});
     MemoObject m;
+    const QString type = String(o, "type", "text");
+    if (type == "picture")
+      m.kind = ObjectKind::Picture;
+    else if (type != "text")
+      throw Broken{d::BadChoice(where_, "type", type.toStdString())};
+    // A picture keeps the size it is given: nothing measures a drawing.
+    if (m.kind == ObjectKind::Picture && o.contains("stretch")) throw Broken{d::UnknownKey(where_, "stretch")};
     m.name = String(o, "name", "").trimmed().toStdString();
     m.left = Number(o, "left", 0, 0, kMaxLength);
     m.top = Number(o, "top", 0, 0, kMaxLength);

@@ -16,6 +16,8 @@ the way, and saves:
   bill.png            a bill as printed
   menu.png            the back office's menu, groups and recipe
   supplies.png        the supplies journal
+  sales.png           the sales report by hour, table and chart
+  sales-printed.png   the sales report by waiter as printed
   hall-1.5.png, hall-2.png, table-2.png
                       the station scaled for a touch screen (QT_SCALE_FACTOR)
 
@@ -156,7 +158,7 @@ def scaled(s):
 
 
 def office(s):
-    print("- the back office: menu and recipes, supplies")
+    print("- the back office: menu and recipes, supplies, sales")
     app = s.start([GARCADMIN], cwd=CAFE, env=ENV)
     main = app.wait_window(name="Администратор")
     app.click(app.find(role="menu item", name="Операции"))
@@ -176,6 +178,28 @@ def office(s):
     supplies = app.wait_dialog(name="Журнал поступлений")
     check(len(app.table_rows(app.find(role="table", name="Поступления", within=supplies))) == 8, "eight supplies")
     s.screenshot(os.path.join(OUT, "supplies.png"), supplies)
+    app.key("Escape")
+    app.wait_gone(supplies)
+    app.click(app.find(role="menu item", name="Операции"))
+    app.click(app.wait_for(role="menu item", name="Отчеты о продажах"))
+    sales = app.wait_dialog(name="Отчеты о продажах")
+    rows = app.find(role="table", name="Продажи", within=sales)
+    check(app.table_rows(rows)[-1][:2] == ["Итого", "42"], "the sales report counts the demo's 42 lines")
+    app.click(app.find(role="combo box", name="Группировка", within=sales))
+    app.click(app.wait_for(role="list item", name="Официанты"))
+    app.wait_for(lambda: app.table_headers(app.find(role="table", name="Продажи", within=sales))[0] == "Официант",
+                 what="the report by waiter")
+    app.click(app.find(role="push button", name="Печать", within=sales))
+    note = app.wait_dialog(name="Администратор")
+    check(any("print/report-" in t for t in app.texts(within=note)), "the sales report printed as a PDF")
+    app.key("Return")
+    app.wait_gone(note)
+    pdf_to_png("report-*.pdf", "sales-printed.png")
+    app.click(app.find(role="combo box", name="Группировка", within=sales))
+    app.click(app.wait_for(role="list item", name="Часы"))
+    app.wait_for(lambda: app.table_headers(app.find(role="table", name="Продажи", within=sales))[0] == "Час",
+                 what="the report by hour")
+    s.screenshot(os.path.join(OUT, "sales.png"), sales)
     app.stop()
 
 

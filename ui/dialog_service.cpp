@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -59,6 +60,13 @@ bool QtDialogService::AskPassword(std::string& passwordUtf8) {
   PasswordDialog dialog(QString::fromStdString(passwordUtf8), BoxParent());
   if (dialog.exec() != QDialog::Accepted) return false;
   passwordUtf8 = dialog.Password().toStdString();
+  return true;
+}
+
+bool DialogService::AskSaveFile(const QString& title, const QString& filter, QString& path) {
+  const QString chosen = QFileDialog::getSaveFileName(BoxParent(), title, path, filter);
+  if (chosen.isEmpty()) return false;
+  path = chosen;
   return true;
 }
 

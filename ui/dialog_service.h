@@ -19,7 +19,7 @@
 
 #include "rtl/seam.h"
 
-enum class DialogKind { Message, Confirm, Error, Password };
+enum class DialogKind { Message, Confirm, Error, Password, SaveFile };
 
 class DialogService {
  public:
@@ -39,6 +39,12 @@ class DialogService {
   // True with the entered text in `passwordUtf8` on "OK"; false on "Cancel",
   // Esc or closing, and `passwordUtf8` is then unchanged.
   virtual bool AskPassword(std::string& passwordUtf8) = 0;
+
+  // The dialog that asks where to save a file: the caption `title`, the
+  // files `filter` shows ("CSV (*.csv)"), starting with `path` (a suggested
+  // name). True with the chosen absolute path in `path`; false on "Cancel",
+  // and `path` is then unchanged. The Qt file dialog unless overridden.
+  virtual bool AskSaveFile(const QString& title, const QString& filter, QString& path);
 };
 
 // The real service: modal Qt message boxes over the active window, captioned

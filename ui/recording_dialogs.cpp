@@ -12,6 +12,10 @@ void RecordingDialogService::AnswerPassword(std::string passwordUtf8) {
 
 void RecordingDialogService::CancelPassword() { answers_.push_back({QueuedAnswer::kCancel, {}}); }
 
+void RecordingDialogService::AnswerFile(QString path) { answers_.push_back({QueuedAnswer::kFile, path.toStdString()}); }
+
+void RecordingDialogService::CancelFile() { answers_.push_back({QueuedAnswer::kFileCancel, {}}); }
+
 bool RecordingDialogService::Next(QueuedAnswer& answer) {
   if (answers_.empty()) return false;
   answer = std::move(answers_.front());
@@ -40,6 +44,16 @@ bool RecordingDialogService::AskPassword(std::string& passwordUtf8) {
   shown_.push_back({DialogKind::Password, {}, QString::fromStdString(passwordUtf8), fits});
   if (!fits || a.what == QueuedAnswer::kCancel) return false;
   passwordUtf8 = std::move(a.password);
+  return true;
+}
+
+bool RecordingDialogService::AskSaveFile(const QString& title, const QString&, QString& path) {
+  QueuedAnswer a;
+  const bool got = Next(a);
+  const bool fits = got && (a.what == QueuedAnswer::kFile || a.what == QueuedAnswer::kFileCancel);
+  shown_.push_back({DialogKind::SaveFile, title, path, fits});
+  if (!fits || a.what == QueuedAnswer::kFileCancel) return false;
+  path = QString::fromStdString(a.password);
   return true;
 }
 

@@ -6,6 +6,7 @@
 //   ScopedDialogService use(rec);
 //   rec.Answer(true);                 // the next Confirm says "Да"
 //   rec.AnswerPassword("secret");     // the next prompt gets "secret" and OK
+//   rec.AnswerFile("/tmp/x.csv");     // the next save dialog chooses that file
 //   ...
 //   QCOMPARE(rec.Texts(DialogKind::Confirm), QStringList{"Удалить строку ?"});
 //   QCOMPARE(rec.Unanswered(), 0);
@@ -33,11 +34,15 @@ class RecordingDialogService final : public DialogService {
   void Answer(bool yes);
   void AnswerPassword(std::string passwordUtf8);
   void CancelPassword();
+  void AnswerFile(QString path);
+  void CancelFile();
 
   void Message(const QString& text) override;
   bool Confirm(const QString& text) override;
   void Error(const QString& title, const QString& text) override;
   bool AskPassword(std::string& passwordUtf8) override;
+  // Records the dialog's title in `title` and the suggested path as its text.
+  bool AskSaveFile(const QString& title, const QString& filter, QString& path) override;
 
   const std::vector<ShownDialog>& Shown() const { return shown_; }
   // The texts shown of one kind, in order.
@@ -52,8 +57,8 @@ class RecordingDialogService final : public DialogService {
 
  private:
   struct QueuedAnswer {
-    enum { kYes, kNo, kPassword, kCancel } what;
-    std::string password;
+    enum { kYes, kNo, kPassword, kCancel, kFile, kFileCancel } what;
+    std::string password;  // or the file's path
   };
   bool Next(QueuedAnswer& answer);
 

@@ -23,6 +23,7 @@
 #include "uOper.h"
 #include "uPost.h"
 #include "uPostDetal.h"
+#include "uSalesReport.h"
 #include "window_steps.h"
 
 namespace {}  // namespace
@@ -41,7 +42,7 @@ class OfficeTest : public QObject {
     QStringList captions;
     for (QAction* a : actions) captions << (a->isSeparator() ? QString("-") : a->text());
     QCOMPARE(captions, (QStringList{"Справочник меню-калькуляции", "Справочник официантов", "-", "Журнал поступлений",
-                                    "Журнал реализации"}));
+                                    "Журнал реализации", "Отчеты о продажах"}));
     ModalScript script;
     QStringList titles;
     auto close = [&](QDialog* w) {
@@ -365,12 +366,10 @@ class OfficeTest : public QObject {
         QVERIFY(rtl::TextToTime(Child<TDBGrid>(w, "RxDBGrid1")->Model()->CellText(r, 1).toStdString(), ms));
         QVERIFY(ms >= 12 * 3600000);
       }
-      Child<QPushButton>(w, "SaveButton")->click();
       w->reject();
     });
     Child<QAction>(&m, "N4")->trigger();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
-    QCOMPARE(run_->dialogs.Texts(DialogKind::Message), QStringList{"Отчет пока не доступен"});
     QVERIFY(m.tOper.Filtered());
   }
 
@@ -438,8 +437,9 @@ class OfficeTest : public QObject {
     TfOper oper(m);
     TfGarc garc(m);
     TfGarcDetal waiter(m);
+    TfSalesReport sales(m, sales::WholeJournal());
     for (QWidget* w : std::initializer_list<QWidget*>{&menu, &group, &item, &line, &cat, &ingredient, &post, &supply,
-                                                      &oper, &garc, &waiter}) {
+                                                      &oper, &garc, &waiter, &sales}) {
       QVERIFY2(!w->windowTitle().isEmpty(), qPrintable(w->objectName()));
       for (QWidget* child : w->findChildren<QWidget*>()) {
         const bool actsOn = qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child) ||

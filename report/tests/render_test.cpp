@@ -1,9 +1,12 @@
 // Preparing reports over data sets and rendering them as plain text.
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <memory>
 
 #include "fr_report.h"
 #include "memory_row_source.h"
+#include "paint_render.h"
 #include "test_util.h"
 
 using namespace report_test;
@@ -27,6 +30,8 @@ class RenderTest : public QObject {
   void exportBeforePrepareSaysNotPrepared();
   void billTemplateShowsLinesAndSums();
   void dayReportListsRowsAndSums();
+  void pictureIsDrawnIntoItsBoxAndClipped();
+  void pictureWithoutDrawingShowsItsText();
 };
 
 namespace {
@@ -274,6 +279,57 @@ void RenderTest::dayReportListsRowsAndSums() {
   QVERIFY(text.indexOf("Выручка по официантам") > text.indexOf("Позиция 59"));
   QVERIFY2(QRegularExpression("Анна\\s+40\\s+2000").match(text).hasMatch(), qPrintable(text));
   QVERIFY(text.indexOf("Борис") > text.indexOf("Анна"));
+}
+
+namespace {
+
+// A page 40 × 30 mm with a picture object 20 × 10 mm at (5, 8), painted at
+// 4 pixels to the millimetre onto a white image.
+QImage PaintPicture(TfrReport& rep, const std::function<void(TfrReport&)>& setUp) {
+  rep.LoadFromText(R"({"format": "garc-report", "version": 1, "pages": [{"width": 40, "height": 30,
+      "margins": {"left": 5, "top": 8, "right": 5, "bottom": 2}, "bands": [{"type": "title", "height": 12,
+      "objects": [{"type": "picture", "name": "chart", "width": 20, "height": 10, "text": "Рисунок"}]}]}]})",
+                   "picture.frf");
+  setUp(rep);
+  rep.PrepareReport();
+  QImage image(160, 120, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  report::PaintPage(painter, rep.Prepared().pages.front(), 4, 4);
+  return image;
+}
+
+}  // namespace
+
+void RenderTest::pictureIsDrawnIntoItsBoxAndClipped() {
+  QRectF box;
+  double scale = 0;
+  TfrReport rep;
+  const QImage image = PaintPicture(rep, [&](TfrReport& r) {
+    r.FindPicture("chart").SetPicture([&](QPainter& p, const QRectF& b, double pxPerMm) {
+      box = b;
+      scale = pxPerMm;
+      p.fillRect(QRectF(0, 0, 1000, 1000), Qt::black);  // the whole page, were it not clipped
+    });
+  });
+  QCOMPARE(box, QRectF(20, 32, 80, 40));
+  QCOMPARE(scale, 4.0);
+  const struct {
+    QPoint at;
+    bool black;
+  } points[] = {{{21, 33}, true}, {{99, 71}, true}, {{19, 33}, false}, {{101, 50}, false}, {{50, 73}, false}};
+  for (const auto& p : points)
+    QVERIFY2((image.pixel(p.at) == qRgb(0, 0, 0)) == p.black, qPrintable(QString("%1,%2").arg(p.at.x()).arg(p.at.y())));
+  QCOMPARE(U(rep.ExportToText()), QString("Рисунок\n"));
+}
+
+void RenderTest::pictureWithoutDrawingShowsItsText() {
+  TfrReport rep;
+  const QImage image = PaintPicture(rep, [](TfrReport&) {});
+  bool inked = false;
+  for (int y = 32; y < 72 && !inked; ++y)
+    for (int x = 20; x < 100 && !inked; ++x) inked = image.pixel(x, y) != qRgb(255, 255, 255);
+  QVERIFY(inked);
 }
 
 QTEST_MAIN(RenderTest)

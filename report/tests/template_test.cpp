@@ -28,6 +28,7 @@ class TemplateTest : public QObject {
   void brokenTemplateNamesThePlaceAtFault_data();
   void brokenTemplateNamesThePlaceAtFault();
   void oversizedFileIsRefused();
+  void pictureObjectsAreFoundAsPicturesOnly();
 };
 
 namespace {
@@ -196,6 +197,14 @@ void TemplateTest::brokenTemplateNamesThePlaceAtFault_data() {
   QTest::newRow("duplicate name")
       << band(R"({"name": "date", "width": 5, "height": 4}, {"name": "DATE", "width": 5, "height": 4})")
       << "страница 1: имя объекта «DATE» встречается на странице дважды";
+  QTest::newRow("object type") << band(R"({"type": "chart", "width": 5, "height": 4})")
+                               << "страница 1, полоса 1, объект 1: недопустимое значение «type»: «chart»";
+  QTest::newRow("stretching picture") << band(R"({"type": "picture", "width": 5, "height": 4, "stretch": true})")
+                                      << "страница 1, полоса 1, объект 1: неизвестный ключ «stretch»";
+  QTest::newRow("picture named as a text")
+      << band(
+             R"({"name": "chart", "width": 5, "height": 4}, {"type": "picture", "name": "Chart", "width": 5, "height": 4})")
+      << "страница 1: имя объекта «Chart» встречается на странице дважды";
   QTest::newRow("no room") << R"({"format": "garc-report", "version": 1, "pages": [{"width": 80, "height": 50,
             "bands": [{"type": "pageHeader", "height": 30}]}]})"
                            << "страница 1: поля и постоянные полосы не оставляют места на странице";
@@ -220,6 +229,23 @@ void TemplateTest::oversizedFileIsRefused() {
   QCOMPARE(ErrorOf([&] { rep.LoadFromFile(dir.filePath("big.frf").toStdString()); }),
            QString("Шаблон отчёта «%1» повреждён: файл слишком велик (4194305 байт, допустимо не более 4194304)")
                .arg(dir.filePath("big.frf")));
+}
+
+void TemplateTest::pictureObjectsAreFoundAsPicturesOnly() {
+  TfrReport rep;
+  rep.LoadFromText(RollTemplate(R"({"type": "title", "height": 10, "objects": [
+      {"type": "picture", "name": "chart", "width": 20, "height": 10, "text": "Диаграмма"},
+      {"name": "caption", "width": 20, "height": 4}]})"),
+                   "p.frf");
+  QCOMPARE(U(rep.FindPicture("CHART").Name()), QString("chart"));
+  QCOMPARE(ErrorOf([&] { rep.FindPicture("caption"); }),
+           QString("Объект «caption» шаблона отчёта «p.frf» — текст, а не рисунок"));
+  QCOMPARE(ErrorOf([&] { rep.FindPicture("legend"); }),
+           QString("В шаблоне отчёта «p.frf» на первой странице нет объекта «legend»"));
+  // A picture's text is what stands for it in plain text; the program may set it.
+  rep.FindObject("chart").SetMemo("Выручка по часам");
+  rep.PrepareReport();
+  QCOMPARE(U(rep.ExportToText()), QString("Выручка по часам\n"));
 }
 
 QTEST_MAIN(TemplateTest)

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -12,6 +14,8 @@
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "rtl/numconv.h"
+#include "sales_export.h"
+#include "sales_report.h"
 #include "schema.h"
 
 namespace {
@@ -25,6 +29,9 @@ const char* const kUsage =
     "  dunor create OUT NAME:TYPE[:SIZE] ...\n"
     "  dunor init DIR [--demo]                the nine table files and the report templates\n"
     "  dunor hall-init DIR                    DIR's tables and templates onto the server DIR/hall.conf names\n"
+    "  dunor report DIR --by item|category|waiter|hour|day|shift\n"
+    "               [--from YYYY-MM-DD[THH:MM:SS]] [--to YYYY-MM-DD[THH:MM:SS]] [--csv]\n"
+    "                                         sales of the folder's journal, bounds included\n"
     "types: SmallInt Integer Int64 Boolean Double Currency Date Time DateTime AutoInc\n"
     "       SmallStr:SIZE (0-35) String[:SIZE] (default 100) BLOB Memo FmtMemo Graphic\n";
 
@@ -439,6 +446,48 @@ int HallInit(const Args& a, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS"; a date alone starts at 0:00:00
+// (`end` false) or ends at 23:59:59.
+void ReadBound(const std::string& option, const std::string& text, bool end, int32_t& day, int32_t& ms) {
+  int year = 0, month = 0, dayOfMonth = 0, h = end ? 23 : 0, m = end ? 59 : 0, sec = end ? 59 : 0;
+  char tail = 0;
+  const int n = text.size() == 10   ? std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &dayOfMonth, &tail)
+                : text.size() == 19 ? std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &dayOfMonth,
+                                                  &h, &m, &sec, &tail)
+                                    : 0;
+  const bool digits = text.find_first_not_of("0123456789-T:") == std::string::npos;
+  if (!digits || n != (text.size() == 10 ? 3 : 6) || !rtl::TryEncodeDate(year, month, dayOfMonth, day) ||
+      !rtl::TryEncodeTime(h, m, sec, 0, ms))
+    throw UsageError{option + " \"" + text + "\" is not YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS"};
+}
+
+int Report(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.positional.size() != 1) throw UsageError{"report takes one folder"};
+  const auto by = a.options.find("--by");
+  if (by == a.options.end()) throw UsageError{"report needs --by item|category|waiter|hour|day|shift"};
+  sales::Grouping grouping{};
+  if (!sales::GroupingOfKeyword(by->second, grouping))
+    throw UsageError{"--by \"" + by->second + "\" is none of item, category, waiter, hour, day, shift"};
+  office::Period period = sales::WholeJournal();
+  if (auto it = a.options.find("--from"); it != a.options.end())
+    ReadBound("--from", it->second, false, period.fromDay, period.fromMs);
+  if (auto it = a.options.find("--to"); it != a.options.end())
+    ReadBound("--to", it->second, true, period.toDay, period.toMs);
+  if (period.fromDay > period.toDay || (period.fromDay == period.toDay && period.fromMs > period.toMs))
+    throw UsageError{"--from " + a.options.at("--from") + " is after --to " + a.options.at("--to")};
+
+  TDunorCursor journal;
+  if (!Load(journal, (std::filesystem::path(a.positional[0]) / schema::file::kOper).string(), a, err)) return 1;
+  try {
+    const sales::Report report = sales::BuildReport(journal, grouping, period);
+    out << (a.options.count("--csv") ? sales::ProgramCsv(report) : sales::TextTable(report, sales::PeriodText(period)));
+  } catch (const sales::JournalError& e) {
+    err << "dunor: " << a.positional[0] << "/" << schema::file::kOper << ": " << e.what() << "\n";
+    return 1;
+  }
+  return out ? 0 : 1;
+}
+
 }  // namespace
 
 int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -455,6 +504,7 @@ int RunDunor(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (cmd == "create") return Create(Parse(args, 1, {}), out, err);
     if (cmd == "init") return Init(Parse(args, 1, {}, {"--demo"}), out, err);
     if (cmd == "hall-init") return HallInit(Parse(args, 1, {}), out, err);
+    if (cmd == "report") return Report(Parse(args, 1, {"--by", "--from", "--to"}, {"--csv"}), out, err);
     throw UsageError{"unknown command \"" + cmd + "\""};
   } catch (const UsageError& e) {
     err << "dunor: " << e.message << "\n" << kUsage;

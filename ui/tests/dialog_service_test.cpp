@@ -75,6 +75,18 @@ class DialogServiceTest : public QObject {
     QCOMPARE(pw, std::string("keep"));
     QVERIFY(!rec.Confirm(QStringLiteral("b")));  // queue empty
     QCOMPARE(rec.Unanswered(), 2);
+    rec.AnswerFile(QStringLiteral("/tmp/продажи.csv"));
+    rec.CancelFile();
+    rec.Answer(true);
+    QString path = QStringLiteral("отчет.csv");
+    QVERIFY(rec.AskSaveFile(QStringLiteral("Сохранить"), QStringLiteral("CSV (*.csv)"), path));
+    QCOMPARE(path, QStringLiteral("/tmp/продажи.csv"));
+    QVERIFY(!rec.AskSaveFile(QStringLiteral("Сохранить"), QStringLiteral("CSV (*.csv)"), path));
+    QVERIFY(!rec.AskSaveFile(QStringLiteral("Сохранить"), QStringLiteral("CSV (*.csv)"), path));  // a question's answer
+    QCOMPARE(path, QStringLiteral("/tmp/продажи.csv"));
+    QCOMPARE(rec.Texts(DialogKind::SaveFile), (QStringList{"отчет.csv", "/tmp/продажи.csv", "/tmp/продажи.csv"}));
+    QCOMPARE(rec.Shown()[5].title, QStringLiteral("Сохранить"));
+    QCOMPARE(rec.Unanswered(), 3);
     QVERIFY(rec.Shown()[0].answered);
     QVERIFY(rec.Shown()[1].answered);
     QVERIFY(!rec.Shown()[2].answered);

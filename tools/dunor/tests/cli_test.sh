@@ -91,5 +91,43 @@ for t in zakkuh.frf check.frf dayrep.frf; do
   cmp -s "$TEMPLATES/$t" "cafe/$t" || { echo "FAIL init wrote $t unlike templates/$t"; fails=$((fails+1)); }
 done
 
+# Sales reports of the demo's journal: three closed shifts of 14 lines on
+# the three days before today.
+expect "report by waiter" 0 "Продажи по официантам, весь журнал" "$DUNOR" report cafe --by waiter
+expect "report total" 0 "Итого" "$DUNOR" report cafe --by item
+expect "report without --by" 2 "report needs --by" "$DUNOR" report cafe
+expect "report by an unknown grouping" 2 '--by "table" is none of item' "$DUNOR" report cafe --by table
+expect "report with a bad date" 2 '--from "2024-3-1" is not YYYY-MM-DD' "$DUNOR" report cafe --by day --from 2024-3-1
+expect "report with a bad time" 2 '--to "2024-03-01T25:00:00" is not' "$DUNOR" report cafe --by day --to 2024-03-01T25:00:00
+expect "report backwards" 2 "--from 2024-03-02 is after --to 2024-03-01T23:00:00" \
+  "$DUNOR" report cafe --by day --from 2024-03-02 --to 2024-03-01T23:00:00
+expect "report of no folder" 1 "cannot read nope/oper.d" "$DUNOR" report nope --by day
+# The CSV read back: every grouping counts the same 42 lines and the same
+# takings, and the shares of each add up to 1.
+sums() { "$DUNOR" report cafe --by "$1" --csv "${@:2}" | awk -F, 'NR > 1 { l += $2; t += $4; s += $5; n++ } END { printf "%d %.2f %.9f %d\n", l, t, s, n }'; }
+want=$(sums item | cut -d' ' -f1-3)
+for by in category waiter hour day shift; do
+  got=$(sums $by | cut -d' ' -f1-3)
+  [ "$got" = "$want" ] || { echo "FAIL csv sums by $by: $got (by item: $want)"; fails=$((fails+1)); }
+done
+[ "${want%% *}" = 42 ] || { echo "FAIL csv lines: $want"; fails=$((fails+1)); }
+[ "${want##* }" = "1.000000000" ] || { echo "FAIL csv shares: $want"; fails=$((fails+1)); }
+head=$("$DUNOR" report cafe --by waiter --csv | head -1)
+[ "$head" = "group,lines,portions,takings,share" ] || { echo "FAIL csv header: $head"; fails=$((fails+1)); }
+shifts=$("$DUNOR" report cafe --by shift --csv | cut -d, -f1,2 | tr '\n' ' ')
+[ "$shifts" = "group,lines 1,14 2,14 3,14 " ] || { echo "FAIL csv shifts: $shifts"; fails=$((fails+1)); }
+# Bounds included: the middle day alone is the second shift.
+middle=$(date -d '-2 day' +%F)
+got=$("$DUNOR" report cafe --by shift --csv --from "$middle" --to "$middle" | tail -n +2)
+[[ "$got" == "2,14,"*",${middle}T"*",${middle}T"* ]] || { echo "FAIL the middle day: $got"; fails=$((fails+1)); }
+got=$("$DUNOR" report cafe --by day --csv --from "${middle}T23:59:59" --to "$middle" | wc -l)
+[ "$got" = 1 ] || { echo "FAIL an empty period still has its header: $got lines"; fails=$((fails+1)); }
+# A journal from before shifts were numbered.
+mkdir old
+"$DUNOR" create old/oper.d date:Date time:String:8 stol:Integer garc:String:40 bid:Integer bname:String:60 \
+  kol:Integer price:Double summ:Double type:String:10
+expect "old journal by shift" 1 "нет номеров смен" "$DUNOR" report old --by shift
+expect "old journal by day" 0 "Итого" "$DUNOR" report old --by day
+
 [ "$fails" -eq 0 ] && echo "all cli checks passed"
 exit $((fails > 0))

@@ -1,5 +1,6 @@
 // The sales journal's period: from a day and a time of day to a day and a
-// time of day, both ends included.
+// time of day, both ends included. The back office's journal filters by it,
+// and the sales figures (sales_report.h) are taken over it.
 #pragma once
 
 #include <cstdint>
