@@ -38,9 +38,13 @@ class MariaDbServer {
     if (!::mkdtemp(pattern)) throw std::runtime_error("cannot make a folder for mariadbd");
     dir_ = pattern;
     const bool root = ::geteuid() == 0;
+    // Temporary files of its own: /tmp is shared with every other server
+    // and test on the machine.
+    std::filesystem::create_directory(dir_ + "/tmp");
     std::vector<std::string> install = {"mariadb-install-db",
                                         "--no-defaults",
                                         "--datadir=" + dir_ + "/data",
+                                        "--tmpdir=" + dir_ + "/tmp",
                                         "--auth-root-authentication-method=normal",
                                         "--skip-test-db",
                                         "--skip-name-resolve"};
@@ -50,6 +54,7 @@ class MariaDbServer {
     std::vector<std::string> daemon = {"mariadbd",
                                        "--no-defaults",
                                        "--datadir=" + dir_ + "/data",
+                                       "--tmpdir=" + dir_ + "/tmp",
                                        "--socket=" + Socket(),
                                        "--pid-file=" + dir_ + "/mariadbd.pid",
                                        "--log-error=" + dir_ + "/error.log",
