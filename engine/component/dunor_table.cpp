@@ -40,6 +40,23 @@ uint8_t EngineType(const TFieldDef& d) {
 // --- loading (TDunorDataset) -------------------------------------------------
 
 void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsStream) {
+  LoadCursor([&](TDunorCursor& fresh, std::string& error) {
+    if (!callerOwnsStream) {
+      stream.SetPosition(0);
+      return fresh.ReadTable(stream, error);
+    }
+    // The image is read from a private copy: deciphering works in place and
+    // counts offsets from the image's start; the caller's bytes stay as they were.
+    const int64_t start = stream.Position();
+    std::vector<uint8_t> bytes(stream.Memory() + std::min(start, stream.Size()), stream.Memory() + stream.Size());
+    rtl::TMemoryStream copy(bytes);
+    const bool ok = fresh.ReadTable(copy, error);
+    stream.SetPosition(start + copy.Position());
+    return ok;
+  });
+}
+
+void TDunorDataset::LoadCursor(const std::function<bool(TDunorCursor& fresh, std::string& error)>& read) {
   // Read into a fresh table and take it only when the read succeeds: a
   // failed reload leaves the open table as it was.
   auto fresh = std::make_unique<TDunorCursor>();
@@ -54,20 +71,7 @@ void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsSt
   fresh->PartialOpen = PartialOpen;
 
   std::string error;
-  bool ok;
-  if (callerOwnsStream) {
-    // The image is read from a private copy: deciphering works in place and
-    // counts offsets from the image's start; the caller's bytes stay as they were.
-    const int64_t start = stream.Position();
-    std::vector<uint8_t> bytes(stream.Memory() + std::min(start, stream.Size()), stream.Memory() + stream.Size());
-    rtl::TMemoryStream copy(bytes);
-    ok = fresh->ReadTable(copy, error);
-    stream.SetPosition(start + copy.Position());
-  } else {
-    stream.SetPosition(0);
-    ok = fresh->ReadTable(stream, error);
-  }
-  if (!ok) DatabaseError(DunorConst::SErrorOpeningTable + error);
+  if (!read(*fresh, error)) DatabaseError(DunorConst::SErrorOpeningTable + error);
   // The buffers and the view refer to the table that goes now.
   ReleaseBuffers();
   view_->Clear();
@@ -190,11 +194,15 @@ void TDunorTable::LoadData() {
       struct stat st {};
       if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         DatabaseError(DunorConst::ErrorOpeningFile(name));
-      rtl::TMemoryStream stream;
+      // Read a window at a time, never whole: the table costs its own
+      // memory, not the file's as well.
       rtl::FileIdentity read;
-      if (!stream.LoadFromFile(name, &read))
-        DatabaseError(DunorConst::ErrorOpeningFile(name) + ": " + std::strerror(errno));
-      LoadFromStream(stream, false);
+      LoadCursor([&](TDunorCursor& fresh, std::string& error) {
+        int ioError = 0;
+        const bool ok = fresh.ReadTableFile(name, error, ioError, &read);
+        if (ioError) DatabaseError(DunorConst::ErrorOpeningFile(name) + ": " + std::strerror(ioError));
+        return ok;
+      });
       // Saves back to this file check that no other program replaced it.
       ownedCursor_->OriginFile = rtl::AbsoluteFileName(name);
       ownedCursor_->OriginIdentity = read;

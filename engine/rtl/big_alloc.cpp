@@ -25,8 +25,7 @@ void* BigAlloc(size_t bytes) {
   if (aligned > start) ::munmap(raw, aligned - start);
   uintptr_t end = start + size + kHuge;
   if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-  // No huge-page advice: with the usual "defrag=madvise" setting a fault may
-  // stall for compaction, far longer than the small pages cost.
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 

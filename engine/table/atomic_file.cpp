@@ -13,8 +13,11 @@
 #include <optional>
 
 #include "DunorConst.h"
+#include "rtl/fd.h"
 
 namespace dunor {
+
+using rtl::Fd;
 
 namespace {
 
@@ -28,22 +31,6 @@ const std::string* g_writing = nullptr;
 int Fault(FileStep step, const std::string* fileName = g_writing) {
   return Hook() && fileName ? Hook()(step, *fileName) : 0;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // An exclusive lock on a folder while it lives. Where the file system has no
 // such locks (a network share may refuse them on a folder), saves go on

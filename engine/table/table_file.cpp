@@ -11,6 +11,7 @@
 
 #include "DunorConst.h"
 #include "DunorFile.h"
+#include "rtl/fd.h"
 #include "rtl/memory_stream.h"
 #include "table/atomic_file.h"
 #include "table/slot_access.h"
@@ -25,22 +26,6 @@ namespace {
 
 // An error image is small; a longer one is cut here, which keeps its text.
 constexpr size_t kMaxErrorImage = size_t{1} << 20;
-
-// The descriptor of an open file, closed when it goes.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& fileName) : fd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 // `n` bytes of the file from `offset` (fewer when it is shorter).
 std::string ReadAt(int fd, int64_t offset, size_t n) {
@@ -63,33 +48,33 @@ std::string_view View(const rtl::TMemoryStream& s, int64_t from = 0) {
 
 // True when the file open in `file` is in writer form with at least `keep`
 // records; `scan` says where its parts are.
-bool InWriterForm(const OpenFile& file, int32_t keep, ImageScan& scan) {
-  return file && ScanWriterFormFile(file.fd(), keep, scan);
+bool InWriterForm(const rtl::Fd& file, int32_t keep, ImageScan& scan) {
+  return file && ScanWriterFormFile(file.get(), keep, scan);
 }
 
 }  // namespace
 
 bool ReadHeaderImage(const std::string& fileName, std::string& image, int32_t& recordCount,
                      rtl::FileIdentity& identity) {
-  const OpenFile file(fileName);
+  const rtl::Fd file = rtl::Fd::OpenForReading(fileName);
   struct stat st {};
-  if (!file || ::fstat(file.fd(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (!file || ::fstat(file.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   identity = rtl::FileIdentity::Of(st);
   recordCount = 0;
-  image = ReadAt(file.fd(), 0, kKindAt + 1);
+  image = ReadAt(file.get(), 0, kKindAt + 1);
   if (image.size() < kKindAt + 1) return true;  // the reader says what is short
   const auto kind = static_cast<uint8_t>(image[kKindAt]);
   if (kind == kErrorKind) {
-    image = ReadAt(file.fd(), 0, std::min(static_cast<size_t>(st.st_size), kMaxErrorImage));
+    image = ReadAt(file.get(), 0, std::min(static_cast<size_t>(st.st_size), kMaxErrorImage));
     return true;
   }
   const size_t countsAt = CountsAt(kind == kProtectedKind);
-  image = ReadAt(file.fd(), 0, countsAt + kCountsSize);
+  image = ReadAt(file.get(), 0, countsAt + kCountsSize);
   if (image.size() < countsAt + kCountsSize) return true;
   auto* counts = reinterpret_cast<uint8_t*>(image.data()) + countsAt;
   const int32_t length = Load<int32_t>(counts + kSectionLengthAt);
   if (length > 0 && length < kMaxSectionLength) {
-    image = ReadAt(file.fd(), 0, countsAt + kCountsSize + static_cast<size_t>(length));
+    image = ReadAt(file.get(), 0, countsAt + kCountsSize + static_cast<size_t>(length));
     counts = reinterpret_cast<uint8_t*>(image.data()) + countsAt;
   }
   recordCount = std::max(Load<int32_t>(counts + kRecordCountAt), 0);
@@ -98,11 +83,11 @@ bool ReadHeaderImage(const std::string& fileName, std::string& image, int32_t& r
 }
 
 bool ScanTableFile(const std::string& fileName, int32_t keep, TableFileScan& out) {
-  const OpenFile file(fileName);
+  const rtl::Fd file = rtl::Fd::OpenForReading(fileName);
   ImageScan scan;
   out = {};
   if (InWriterForm(file, keep, scan)) {
-    out.Identity = rtl::FileIdentity::OfFd(file.fd());
+    out.Identity = rtl::FileIdentity::OfFd(file.get());
     out.RecordCount = scan.RecordCount;
     out.RecordsStart = scan.RecordsStart;
     return true;
@@ -120,22 +105,22 @@ bool EndsWithRecords(const std::string& fileName, int32_t keep, TDunorCursor& re
   const std::string_view tail = View(image, added.RecordsStart);
   const int32_t n = added.RecordCount;
   if (n == 0 || n > keep) return false;
-  const OpenFile file(fileName);
+  const rtl::Fd file = rtl::Fd::OpenForReading(fileName);
   ImageScan all, before;
   // Whole records: the last `n` of the first `keep` start where the others end.
-  if (!InWriterForm(file, keep, all) || !ScanWriterFormFile(file.fd(), keep - n, before) ||
+  if (!InWriterForm(file, keep, all) || !ScanWriterFormFile(file.get(), keep - n, before) ||
       all.KeepEnd - before.KeepEnd != static_cast<int64_t>(tail.size()))
     return false;
-  return ReadAt(file.fd(), before.KeepEnd, tail.size()) == tail;
+  return ReadAt(file.get(), before.KeepEnd, tail.size()) == tail;
 }
 
 AppendResult AppendInWriterForm(const std::string& fileName, int32_t keep, TDunorCursor& records,
                                 const rtl::FileIdentity& expected, rtl::FileIdentity& written, std::string& error) {
   error.clear();
-  const OpenFile file(fileName);
+  const rtl::Fd file = rtl::Fd::OpenForReading(fileName);
   ImageScan scan;
   if (!InWriterForm(file, keep, scan)) return AppendResult::kNotWriterForm;
-  const rtl::FileIdentity now = rtl::FileIdentity::OfFd(file.fd());
+  const rtl::FileIdentity now = rtl::FileIdentity::OfFd(file.get());
   if (expected.Known() && now.Known() && now != expected) {
     error = DunorConst::FileReplaced(fileName);
     return AppendResult::kReplaced;
@@ -144,7 +129,7 @@ AppendResult AppendInWriterForm(const std::string& fileName, int32_t keep, TDuno
   rtl::TMemoryStream image;
   if (records.WriteTable(image, error) < 0) return AppendResult::kFailed;
   ImageScan added;
-  std::string head = ReadAt(file.fd(), 0, static_cast<size_t>(scan.RecordsStart));
+  std::string head = ReadAt(file.get(), 0, static_cast<size_t>(scan.RecordsStart));
   constexpr size_t kCountsAtPlain = CountsAt(false);
   constexpr size_t kFieldsAt = kCountsAtPlain + kFieldCountAt;
   if (!ScanWriterForm(View(image), 0, added) || added.RecordsStart != scan.RecordsStart ||
@@ -160,7 +145,7 @@ AppendResult AppendInWriterForm(const std::string& fileName, int32_t keep, TDuno
       fileName,
       [&](int out) {
         if (int err = WriteAll(out, head)) return err;
-        if (int err = CopyRange(file.fd(), scan.RecordsStart, scan.KeepEnd - scan.RecordsStart, out)) return err;
+        if (int err = CopyRange(file.get(), scan.RecordsStart, scan.KeepEnd - scan.RecordsStart, out)) return err;
         return WriteAll(out, View(image, added.RecordsStart));
       },
       error, {&expected, &written, &replaced});
