@@ -257,9 +257,26 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
   ::fchmod(file.get(), owner.mode);  // the open's mode went through the umask
   KeepOwners(file.get(), owner);
 
-  g_writing = &fileName;
-  err = fill(file.get());
-  g_writing = nullptr;
+  {
+    // The hook sees the writes of `fill`, however it ends.
+    struct Writing {
+      explicit Writing(const std::string* name) { g_writing = name; }
+      ~Writing() { g_writing = nullptr; }
+      Writing(const Writing&) = delete;
+      Writing& operator=(const Writing&) = delete;
+    } writing(&fileName);
+    try {
+      err = fill(file.get());
+    } catch (...) {
+      if (named) ::unlinkat(dir, place.temporary.c_str(), 0);
+      throw;
+    }
+  }
+  if (err == kFillRefused) {
+    // Nothing has the file's name yet: an unnamed file goes with its descriptor.
+    if (named) ::unlinkat(dir, place.temporary.c_str(), 0);
+    return false;
+  }
   if (!err) err = Fault(FileStep::kSync, &fileName);
   if (!err && ::fsync(file.get()) != 0) err = errno;
   bool refused = false;

@@ -62,7 +62,10 @@ struct AtomicWriteOptions {
                                        std::string& error, AtomicWriteOptions options = {});
 
 // The same with the content written by `fill` into the temporary file's
-// descriptor; `fill` returns 0, or the errno value of what failed.
+// descriptor; `fill` returns 0, the errno value of what failed, or
+// kFillRefused when it gave up for a reason of its own, which it has put
+// into `error` itself (the write then fails and leaves `error` as it is).
+inline constexpr int kFillRefused = -1;
 [[nodiscard]] bool WriteFileAtomically(const std::string& fileName, const std::function<int(int fd)>& fill,
                                        std::string& error, AtomicWriteOptions options = {});
 

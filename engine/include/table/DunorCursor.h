@@ -92,6 +92,7 @@ class TDunorCursor;
 namespace dunor {
 
 class ImageInput;
+class ImageOutput;
 struct SlotPlan;
 
 // A record buffer the caller owns: RecordSize() zero bytes laid out as the
@@ -291,7 +292,10 @@ class TDunorCursor {
   [[nodiscard]] RecordStep ParseRecord(const uint8_t*& from, const uint8_t* end, const dunor::SlotPlan* plan, int known,
                                        std::string& error);
   // The image, once CheckStructure passed; refuses records the reader would.
-  [[nodiscard]] int64_t WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error);
+  // -1 with `error` set when it refuses a record, or with `ioError` set when
+  // the output could not be written.
+  [[nodiscard]] int64_t WriteImage(dunor::ImageOutput& out, std::string_view tableName, std::string& error,
+                                   int& ioError);
   // The first record written would start with the byte that marks notes.
   bool FirstCodeIsNotesMark() const;
   TDunorRecord* NewEntry() {
