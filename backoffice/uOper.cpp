@@ -74,6 +74,7 @@ QGroupBox* Bound(QWidget* parent, const QString& title, const char* suffix, TDat
 }  // namespace
 
 TfOper::TfOper(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
+  main_.OpenJournal();
   setObjectName("fOper");
   setWindowTitle(QStringLiteral("Журнал реализации"));
   resize(749, 480);
