@@ -107,8 +107,13 @@ TDunorRecord* TDunorCursor::NewEntrySlow() {
     }
     if (blockChunkUsed_ == blockChunkCap_) {
       // Chunks grow with the table so a million records need few of them.
+      // A large one fills its last huge page too: a page begun is a page paid.
       size_t count = std::max(kEntriesPerChunk, liveBlocks_ / 4);
       size_t bytes = count * blockSize_;
+      if (bytes >= rtl::kBigAllocThreshold) {
+        bytes = (bytes + rtl::kBigAllocThreshold - 1) / rtl::kBigAllocThreshold * rtl::kBigAllocThreshold;
+        count = bytes / blockSize_;
+      }
       auto* chunk = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
       rtl::Poison(chunk, bytes);  // blocks are unpoisoned as they are handed out
       blockChunks_.emplace_back(chunk, bytes);

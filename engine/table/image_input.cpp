@@ -15,9 +15,9 @@ namespace dunor {
 
 namespace {
 
-// Below this a window comes from the C++ heap; above it from BigAlloc, whose
-// huge pages make a fresh window one page fault instead of hundreds.
-constexpr size_t kSmallWindow = size_t{64} << 10;
+// A window from BigAlloc would take a whole huge page; one that fits in
+// less comes from the C++ heap.
+constexpr size_t kSmallWindow = rtl::kBigAllocThreshold;
 
 uint8_t* AllocWindow(size_t bytes) {
   if (bytes >= kSmallWindow) return static_cast<uint8_t*>(rtl::BigAlloc(bytes));

@@ -10,10 +10,10 @@ namespace dunor {
 
 void ValueHeap::Chunk::Allocate(size_t bytes) {
   Release();
+  // A large chunk takes its huge pages as it is carved, so the unused end
+  // of the last one costs nothing.
   data = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
   size = bytes;
-  // At most 4 MiB, and carved from at once.
-  if (bytes >= rtl::kBigAllocThreshold) rtl::Prefault(data, size);
   rtl::Poison(data, size);  // blocks are unpoisoned as they are handed out
 }
 

@@ -225,7 +225,7 @@ class TDunorCursor {
   // own memory and little more. When reading the file itself fails, false
   // with `ioError` set to the errno value and `error` empty, partial open or
   // not; otherwise `ioError` is 0.
-  [[nodiscard]] bool ReadTable(int fd, std::string& error, int& ioError, size_t window = size_t{512} << 10);
+  [[nodiscard]] bool ReadTable(int fd, std::string& error, int& ioError, size_t window = size_t{256} << 10);
   // The same for the table file `path`; a name that cannot be opened, or is
   // no regular file, is an `ioError` too. `identity`, when given, receives
   // the identity of the file as it was opened.

@@ -50,8 +50,11 @@ class ValueHeap {
   void Reset();
 
  private:
-  static constexpr unsigned kUnitShift = 2;    // 4-byte units
-  static constexpr unsigned kOffsetBits = 20;  // 4 MiB of units per chunk
+  // Two-byte units: a text (two bytes of length, the characters, a zero
+  // byte) wastes at most one byte to rounding. A chunk is then at most 2 MiB,
+  // one huge page.
+  static constexpr unsigned kUnitShift = 1;
+  static constexpr unsigned kOffsetBits = 20;
   static constexpr uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
   static constexpr size_t kChunkBytes = size_t{1} << (kOffsetBits + kUnitShift);
   static constexpr size_t kLargeBlock = 1 << 20;  // own chunk above this
@@ -72,7 +75,7 @@ class ValueHeap {
     size_t size = 0;
   };
 
-  static size_t Units(size_t n) { return n == 0 ? 1 : (n + 3) >> kUnitShift; }
+  static size_t Units(size_t n) { return n == 0 ? 1 : (n + (size_t{1} << kUnitShift) - 1) >> kUnitShift; }
   Handle AllocSlow(size_t n);
   uint32_t NewChunk(size_t bytes);
 
