@@ -200,6 +200,33 @@ void BindLine(sqlite3_stmt* ins, const SqliteLine& l) {
   sqlite3_bind_text(ins, 10, l.type.data(), static_cast<int>(l.type.size()), SQLITE_STATIC);
 }
 
+// Every row of the table, read back into memory as a SQLite user would.
+std::vector<SqliteLine> ReadEveryRow(sqlite3* db) {
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM zal", -1, &sel, nullptr);
+  std::vector<SqliteLine> back;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    SqliteLine l;
+    auto text = [&](int c) {
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)),
+                         static_cast<size_t>(sqlite3_column_bytes(sel, c)));
+    };
+    l.date = sqlite3_column_int(sel, 0);
+    l.time = text(1);
+    l.stol = sqlite3_column_int(sel, 2);
+    l.garc = text(3);
+    l.bid = sqlite3_column_int(sel, 4);
+    l.bname = text(5);
+    l.kol = sqlite3_column_int(sel, 6);
+    l.price = sqlite3_column_double(sel, 7);
+    l.summ = sqlite3_column_double(sel, 8);
+    l.type = text(9);
+    back.push_back(std::move(l));
+  }
+  sqlite3_finalize(sel);
+  return back;
+}
+
 SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& path) {
   std::vector<SqliteLine> lines;
   lines.reserve(ansiLines.size());
@@ -229,28 +256,7 @@ SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& p
 
   auto t1 = Clock::now();
   sqlite3_open(path.c_str(), &db);
-  sqlite3_stmt* sel = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM zal", -1, &sel, nullptr);
-  std::vector<SqliteLine> back;
-  while (sqlite3_step(sel) == SQLITE_ROW) {
-    SqliteLine l;
-    auto text = [&](int c) {
-      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)),
-                         static_cast<size_t>(sqlite3_column_bytes(sel, c)));
-    };
-    l.date = sqlite3_column_int(sel, 0);
-    l.time = text(1);
-    l.stol = sqlite3_column_int(sel, 2);
-    l.garc = text(3);
-    l.bid = sqlite3_column_int(sel, 4);
-    l.bname = text(5);
-    l.kol = sqlite3_column_int(sel, 6);
-    l.price = sqlite3_column_double(sel, 7);
-    l.summ = sqlite3_column_double(sel, 8);
-    l.type = text(9);
-    back.push_back(std::move(l));
-  }
-  sqlite3_finalize(sel);
+  const std::vector<SqliteLine> back = ReadEveryRow(db);
   r.readMs = Ms(t1, Clock::now());
   r.rows = back.size();
   // One run of a query: prepared, bound, and stepped through by `read`.
@@ -445,28 +451,7 @@ long PeakKb() {
   const auto t0 = Clock::now();
   sqlite3* handle = nullptr;
   sqlite3_open(db, &handle);
-  sqlite3_stmt* sel = nullptr;
-  sqlite3_prepare_v2(handle, "SELECT * FROM zal", -1, &sel, nullptr);
-  std::vector<SqliteLine> back;
-  while (sqlite3_step(sel) == SQLITE_ROW) {
-    SqliteLine l;
-    auto text = [&](int c) {
-      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)),
-                         static_cast<size_t>(sqlite3_column_bytes(sel, c)));
-    };
-    l.date = sqlite3_column_int(sel, 0);
-    l.time = text(1);
-    l.stol = sqlite3_column_int(sel, 2);
-    l.garc = text(3);
-    l.bid = sqlite3_column_int(sel, 4);
-    l.bname = text(5);
-    l.kol = sqlite3_column_int(sel, 6);
-    l.price = sqlite3_column_double(sel, 7);
-    l.summ = sqlite3_column_double(sel, 8);
-    l.type = text(9);
-    back.push_back(std::move(l));
-  }
-  sqlite3_finalize(sel);
+  const std::vector<SqliteLine> back = ReadEveryRow(handle);
   const double ms = Ms(t0, Clock::now());
   Digest d;
   for (const SqliteLine& l : back) d.Add(l.date, l.stol, l.bid, l.kol, l.price, l.summ);

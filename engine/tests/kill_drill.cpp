@@ -33,11 +33,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DunorFile.h"
@@ -61,18 +63,21 @@ int LinesOf(uint32_t generation, int maxLines) {
 // The table of one generation; its notes name the generation.
 [[noreturn]] void Broken(const std::string& what);
 
-void MakeTable(TDunorCursor& t, uint32_t generation, int maxLines) {
-  TDunorField fields[4];
-  const char* names[] = {"id", "name", "price", "note"};
-  const uint8_t types[] = {dtInteger, dtString, dtDouble, dtMemo};
+// The fields, by name and type; texts of 40 characters.
+void DefineFields(TDunorCursor& t, std::initializer_list<std::pair<const char*, uint8_t>> fields) {
   std::vector<TDunorField> defs;
-  for (int k = 0; k < 4; ++k) {
-    fields[k].FieldName = names[k];
-    fields[k].FieldType = types[k];
-    fields[k].Size = types[k] == dtString ? 40 : 0;
-    defs.push_back(fields[k]);
+  for (const auto& [name, type] : fields) {
+    TDunorField f;
+    f.FieldName = name;
+    f.FieldType = type;
+    f.Size = type == dtString ? 40 : 0;
+    defs.push_back(f);
   }
   t.DefineFields(std::move(defs));
+}
+
+void MakeTable(TDunorCursor& t, uint32_t generation, int maxLines) {
+  DefineFields(t, {{"id", dtInteger}, {"name", dtString}, {"price", dtDouble}, {"note", dtMemo}});
   t.Notes = "generation " + std::to_string(generation);
   const int lines = LinesOf(generation, maxLines);
   dunor::RecordBuffer buf = t.AllocRecordBuffer();
@@ -172,21 +177,30 @@ uint32_t Generation(const fs::path& file, int maxLines, const char* what) {
 
 }  // namespace
 
+// This program again as a child in `mode`, from generation or batch
+// `first` on; what it says comes through the stream returned.
+FILE* StartChild(const char* mode, const fs::path& dir, uint32_t first, int maxLines, pid_t& pid) {
+  static const std::string self = fs::read_symlink("/proc/self/exe").string();
+  int out[2];
+  if (::pipe(out) != 0) Broken("no pipe");
+  pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    const std::string from = std::to_string(first), lines = std::to_string(maxLines);
+    ::execl(self.c_str(), self.c_str(), mode, dir.c_str(), from.c_str(), lines.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  return ::fdopen(out[0], "r");
+}
+
 // --- the journal that only grows ------------------------------------------
 
 // A batch's lines, for the child to append and the parent to expect.
 void MakeBatch(TDunorCursor& t, uint32_t batch, int maxLines) {
-  TDunorField fields[3];
-  const char* names[] = {"batch", "line", "name"};
-  const uint8_t types[] = {dtInteger, dtInteger, dtString};
-  std::vector<TDunorField> defs;
-  for (int k = 0; k < 3; ++k) {
-    fields[k].FieldName = names[k];
-    fields[k].FieldType = types[k];
-    fields[k].Size = types[k] == dtString ? 40 : 0;
-    defs.push_back(fields[k]);
-  }
-  t.DefineFields(std::move(defs));
+  DefineFields(t, {{"batch", dtInteger}, {"line", dtInteger}, {"name", dtString}});
   dunor::RecordBuffer buf = t.AllocRecordBuffer();
   std::string error;
   const int lines = LinesOf(batch, maxLines);
@@ -269,21 +283,9 @@ int AppendDrill(int kills, int maxLines, const fs::path& dir) {
   uint32_t done = 0;
   // Microseconds an append takes per line, as the child reports them.
   double usPerLine = 1;
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   for (int k = 0; k < kills; ++k) {
-    int out[2];
-    if (::pipe(out) != 0) Broken("no pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      const std::string first = std::to_string(done + 1), lines = std::to_string(maxLines);
-      ::execl(self.c_str(), self.c_str(), "--append-child", dir.c_str(), first.c_str(), lines.c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* in = ::fdopen(out[0], "r");
+    pid_t pid = 0;
+    FILE* in = StartChild("--append-child", dir, done + 1, maxLines, pid);
     char line[64];
     uint32_t begun = 0;
     bool appending = false;
@@ -365,21 +367,9 @@ int main(int argc, char** argv) {
   // kills themselves: up after a kill inside a save, down after one that
   // came too late, so that the kills spread over the whole of a save.
   double usPerLine = 1;
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   while (f.kills < kills) {
-    int out[2];
-    if (::pipe(out) != 0) Broken("no pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      const std::string first = std::to_string(fileGen + 1), lines = std::to_string(maxLines);
-      ::execl(self.c_str(), self.c_str(), "--child", dir.c_str(), first.c_str(), lines.c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* in = ::fdopen(out[0], "r");
+    pid_t pid = 0;
+    FILE* in = StartChild("--child", dir, fileGen + 1, maxLines, pid);
     uint32_t begun = 0;
     bool saving = false;
     char line[64];
