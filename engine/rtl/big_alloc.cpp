@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "rtl/poison.h"
@@ -41,6 +42,20 @@ void Prefault(void* p, size_t bytes) {
   (void)p;
   (void)bytes;
 #endif
+}
+
+void* BufferAlloc(size_t bytes) {
+  if (bytes >= kBigAllocThreshold) return BigAlloc(bytes);
+  void* p = std::malloc(bytes == 0 ? 1 : bytes);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void BufferFree(void* p, size_t bytes) {
+  if (bytes >= kBigAllocThreshold)
+    BigFree(p, bytes);
+  else
+    std::free(p);
 }
 
 void BigFree(void* p, size_t bytes) {

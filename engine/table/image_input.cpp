@@ -13,28 +13,6 @@
 
 namespace dunor {
 
-namespace {
-
-// A window from BigAlloc would take a whole huge page; one that fits in
-// less comes from the C++ heap.
-constexpr size_t kSmallWindow = rtl::kBigAllocThreshold;
-
-uint8_t* AllocWindow(size_t bytes) {
-  if (bytes >= kSmallWindow) return static_cast<uint8_t*>(rtl::BigAlloc(bytes));
-  auto* p = static_cast<uint8_t*>(std::malloc(bytes));
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
-void FreeWindow(uint8_t* p, size_t bytes) {
-  if (bytes >= kSmallWindow)
-    rtl::BigFree(p, bytes);
-  else
-    std::free(p);
-}
-
-}  // namespace
-
 StreamImageInput::StreamImageInput(rtl::TMemoryStream& stream) : stream_(stream) {
   pos = stream.Memory() + std::min(stream.Position(), stream.Size());
   end = stream.Memory() + stream.Size();
@@ -60,11 +38,11 @@ FileImageInput::FileImageInput(int fd, size_t window) : fd_(fd), step_(std::max<
   }
   step_ = std::min(step_, first);
   capacity_ = first;
-  buffer_ = AllocWindow(capacity_);
+  buffer_ = static_cast<uint8_t*>(rtl::BufferAlloc(capacity_));
   pos = end = buffer_;
 }
 
-FileImageInput::~FileImageInput() { FreeWindow(buffer_, capacity_); }
+FileImageInput::~FileImageInput() { rtl::BufferFree(buffer_, capacity_); }
 
 void FileImageInput::Decipher(std::string_view key) {
   cipher_ = std::make_unique<TSapphire>();
@@ -79,9 +57,9 @@ bool FileImageInput::More(size_t n) {
   const size_t have = Available();
   const size_t want = std::max(n, step_);
   if (want > capacity_) {
-    uint8_t* bigger = AllocWindow(want);
+    uint8_t* bigger = static_cast<uint8_t*>(rtl::BufferAlloc(want));
     std::memcpy(bigger, pos, have);
-    FreeWindow(buffer_, capacity_);
+    rtl::BufferFree(buffer_, capacity_);
     buffer_ = bigger;
     capacity_ = want;
   } else if (pos != buffer_) {

@@ -63,11 +63,11 @@ void StreamImageOutput::Abandon() {
 
 FileImageOutput::FileImageOutput(int fd, size_t piece) : fd_(fd) {
   allocated_ = std::max<size_t>(piece, 64);
-  base = static_cast<uint8_t*>(rtl::BigAlloc(allocated_));
+  base = static_cast<uint8_t*>(rtl::BufferAlloc(allocated_));
   cap = allocated_;
 }
 
-FileImageOutput::~FileImageOutput() { rtl::BigFree(base, allocated_); }
+FileImageOutput::~FileImageOutput() { rtl::BufferFree(base, allocated_); }
 
 void FileImageOutput::Encipher(int64_t from, std::string_view key) {
   encipherFrom_ = from;
@@ -100,9 +100,9 @@ int FileImageOutput::MakeRoom(size_t n, bool boundary) {
   }
   // A piece larger than the buffer, or one that must stay whole.
   const size_t bigger = std::max(pos + n, allocated_ * 2);
-  auto* fresh = static_cast<uint8_t*>(rtl::BigAlloc(bigger));
+  auto* fresh = static_cast<uint8_t*>(rtl::BufferAlloc(bigger));
   std::memcpy(fresh, base, pos);
-  rtl::BigFree(base, allocated_);
+  rtl::BufferFree(base, allocated_);
   base = fresh;
   allocated_ = bigger;
   cap = bigger;

@@ -76,9 +76,9 @@ class StreamImageOutput final : public ImageOutput {
 };
 
 // The image in the file open on `fd`, from offset 0, written a piece of
-// `piece` bytes at a time; the disk is asked to start on each few
-// megabytes as they are written, so that the flush at the end has little
-// left to do.
+// `piece` bytes at a time (a small image needs a piece no larger than
+// itself); the disk is asked to start on each few megabytes as they are
+// written, so that the flush at the end has little left to do.
 class FileImageOutput final : public ImageOutput {
  public:
   explicit FileImageOutput(int fd, size_t piece = size_t{1} << 20);

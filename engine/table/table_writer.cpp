@@ -305,7 +305,7 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
   // The image goes to the file as it is built, a piece at a time; a record
   // the writer refuses fails the write, so the file is not touched.
   auto fill = [&](int fd) {
-    dunor::FileImageOutput out(fd);
+    dunor::FileImageOutput out(fd, static_cast<size_t>(std::clamp<int64_t>(EstimateImageSize() + 64, 64, 1 << 20)));
     int ioError = 0;
     if (WriteImage(out, fileName, error, ioError) >= 0) return 0;
     return ioError ? ioError : dunor::kFillRefused;
