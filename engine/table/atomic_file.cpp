@@ -21,15 +21,12 @@ using rtl::Fd;
 
 namespace {
 
-FileFaultHook& Hook() {
-  static FileFaultHook hook;
-  return hook;
-}
 // The file being written, while `fill` runs, so that the hook sees its writes.
 const std::string* g_writing = nullptr;
 
 int Fault(FileStep step, const std::string* fileName = g_writing) {
-  return Hook() && fileName ? Hook()(step, *fileName) : 0;
+  FileFault* fault = rtl::Seam<FileFault>::Installed();
+  return fault && fileName ? fault->At(step, *fileName) : 0;
 }
 
 // An exclusive lock on a folder while it lives. Where the file system has no
@@ -166,15 +163,10 @@ std::string TemporaryName(const std::string& fileName) {
   return (p.parent_path() / Place::TemporaryOf(p.filename().string())).string();
 }
 
-void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
-
-ScopedFileFault::ScopedFileFault(const std::string& fileName, FileStep step, int err) {
-  SetFileFaultHook([file = rtl::AbsoluteFileName(fileName), step, err](FileStep at, const std::string& name) {
-    return at == step && rtl::AbsoluteFileName(name) == file ? err : 0;
-  });
-}
-
-void ScopedFileFault::Remove() { SetFileFaultHook(nullptr); }
+ScopedFileFault::ScopedFileFault(const std::string& fileName, FileStep step, int err)
+    : ScopedFileFaultHook([file = rtl::AbsoluteFileName(fileName), step, err](FileStep at, const std::string& name) {
+        return at == step && rtl::AbsoluteFileName(name) == file ? err : 0;
+      }) {}
 
 int WriteAll(int fd, std::string_view bytes) {
   if (int err = Fault(FileStep::kWrite)) return err;

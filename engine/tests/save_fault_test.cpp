@@ -293,7 +293,7 @@ TEST_F(SaveFaultTest, AFileReplacedWhileTheSaveIsWrittenIsNotOverwrittenEither) 
   FreshMenu(t);
   const Before before(file, t);
   bool replaced = false;
-  dunor::SetFileFaultHook([&](dunor::FileStep step, const std::string&) {
+  dunor::ScopedFileFaultHook fault([&](dunor::FileStep step, const std::string&) {
     if (step == dunor::FileStep::kSync && !replaced) {
       replaced = true;
       EXPECT_TRUE(InAnotherProcess([&] { SaveAsAnotherProgram(file); }));
@@ -301,7 +301,7 @@ TEST_F(SaveFaultTest, AFileReplacedWhileTheSaveIsWrittenIsNotOverwrittenEither) 
     return 0;
   });
   EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }), "tMenu: " + DunorConst::FileReplaced(file));
-  dunor::SetFileFaultHook(nullptr);
+  fault.Remove();
   ASSERT_TRUE(replaced);
   EXPECT_EQ(Names(file), (std::vector<std::string>{"tea", "apple", "Banana", "from the other program"}));
   EXPECT_EQ(FileText(dir / "menu.~d"), before.backup);
@@ -316,7 +316,7 @@ TEST_F(SaveFaultTest, WithoutUnnamedFilesTheTemporaryNameIsWrittenAndNeverLeft) 
   TDunorTable t("tMenu");
   FreshMenu(t);
   const Before before(file, t);
-  dunor::SetFileFaultHook([&](dunor::FileStep step, const std::string&) {
+  dunor::ScopedFileFaultHook fault([&](dunor::FileStep step, const std::string&) {
     if (step == dunor::FileStep::kUnnamed) return EOPNOTSUPP;
     if (step != dunor::FileStep::kWrite) return 0;
     EXPECT_TRUE(fs::exists(dir / ".menu.d.tmp"));
@@ -325,10 +325,10 @@ TEST_F(SaveFaultTest, WithoutUnnamedFilesTheTemporaryNameIsWrittenAndNeverLeft) 
   EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }),
             "tMenu: Cannot write file \"" + file + "\": No space left on device");
   before.ExpectKept(file, t, before.backup);
-  dunor::SetFileFaultHook(
+  dunor::ScopedFileFaultHook noUnnamedFiles(
       [](dunor::FileStep step, const std::string&) { return step == dunor::FileStep::kUnnamed ? EOPNOTSUPP : 0; });
   t.SaveToFile(file);
-  dunor::SetFileFaultHook(nullptr);
+  noUnnamedFiles.Remove();
   EXPECT_EQ(Names(file), kChanged);
   EXPECT_EQ(FileText(dir / "menu.~d"), before.file);
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"menu.d", "menu.~d"}));
@@ -392,13 +392,13 @@ TEST_F(SaveFaultTest, AFailureAfterTheFirstPiecesLeavesTheFileAsItWas) {
       SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed file" : ", temporary name"));
       t.SetString(last->Values, *t.Fields(0), c.tooLong ? std::string(9000, 'x') : "the last dish");
       int writes = 0;
-      dunor::SetFileFaultHook([&](dunor::FileStep step, const std::string&) {
+      dunor::ScopedFileFaultHook fault([&](dunor::FileStep step, const std::string&) {
         if (step == dunor::FileStep::kUnnamed && !unnamed) return EOPNOTSUPP;
         if (step == dunor::FileStep::kWrite && ++writes == c.failedWrite) return ENOSPC;
         return 0;
       });
       EXPECT_FALSE(t.SaveToFile(file, 0, false, "", err));
-      dunor::SetFileFaultHook(nullptr);
+      fault.Remove();
       EXPECT_EQ(err, c.message);
       EXPECT_GE(writes, c.tooLong ? 3 : c.failedWrite);  // pieces went out before
       EXPECT_EQ(FileText(file), kept);

@@ -277,13 +277,13 @@ TEST_F(TableFileOpsTest, AnAppendThatFailsAtAnyStepLeavesTheFileAndItsIdentity) 
       const rtl::FileIdentity known = rtl::FileIdentity::OfPath(file);
       Lines(added);
       int calls = 0;
-      dunor::SetFileFaultHook(
+      dunor::ScopedFileFaultHook fault(
           [&](dunor::FileStep step, const std::string&) { return step == c.step && ++calls == c.nth ? c.err : 0; });
       rtl::FileIdentity written;
       std::string error;
       EXPECT_EQ(dunor::AppendInWriterForm(file, keep, *lines.Cursor(), known, written, error),
                 dunor::AppendResult::kFailed);
-      dunor::SetFileFaultHook(nullptr);
+      fault.Remove();
       EXPECT_EQ(error, DunorConst::CannotWriteFile(file, std::strerror(c.err)));
       EXPECT_EQ(FileBytes(file), before);
       EXPECT_EQ(rtl::FileIdentity::OfPath(file), known);
