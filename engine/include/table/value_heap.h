@@ -75,7 +75,13 @@ class ValueHeap {
     size_t size = 0;
   };
 
-  static size_t Units(size_t n) { return n == 0 ? 1 : (n + (size_t{1} << kUnitShift) - 1) >> kUnitShift; }
+  // Under a sanitizer a block takes whole shadow granules of 8 bytes: only
+  // a block that starts on one can have its end marked to the byte.
+  static constexpr size_t kBlockUnits = rtl::kPoisoning ? 8 >> kUnitShift : 1;
+  static size_t Units(size_t n) {
+    const size_t units = n == 0 ? 1 : (n + (size_t{1} << kUnitShift) - 1) >> kUnitShift;
+    return (units + kBlockUnits - 1) / kBlockUnits * kBlockUnits;
+  }
   Handle AllocSlow(size_t n);
   uint32_t NewChunk(size_t bytes);
 
