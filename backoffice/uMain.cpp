@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "DunorFile.h"
 #include "dialog_service.h"
 #include "name_search.h"
 #include "office_messages.h"
@@ -29,7 +30,6 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   const std::pair<TDunorTable*, const char*> tables[] = {
       {&tMenu, schema::file::kMenu}, {&tGroup, schema::file::kGroup}, {&tCalc, schema::file::kCalc},
       {&tCat, schema::file::kCat},   {&tPost, schema::file::kPost},   {&tGarc, schema::file::kGarc},
-      {&tOper, schema::file::kOper},
   };
   if (std::optional<dunor::HallConfig> conf = hall::ReadConf()) {
     hall = std::make_unique<office::OfficeHall>(*conf);
@@ -46,8 +46,15 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
       table->Open();
     }
   }
-  operDate_ = tOper.FieldByName(schema::field::kDate);
-  operTime_ = tOper.FieldByName(schema::field::kTime);
+  // Years of sales are read only when the manager asks to see them; a
+  // journal that cannot even be opened is refused now, as before.
+  tOper.SetTableName(schema::file::kOper);
+  {
+    TDunorTable header(tOper.Name);
+    header.SetTableName(schema::file::kOper);
+    rtl::FileIdentity read;
+    static_cast<void>(dunor::OpenTableHeader(header, read));
+  }
 
   setObjectName("fMain");
   setWindowTitle(QString::fromStdString(office::msg::OfficeTitle()));
@@ -153,8 +160,12 @@ void TfMain::ShowSalesReport(const office::Period& period) {
   window.exec();
 }
 
-void TfMain::EnsureJournalOpen() {
-  if (!tOper.Active()) tOper.Open();
+void TfMain::OpenJournal() {
+  if (tOper.Active() && rtl::FileIdentity::OfPath(tOper.TableName()) == tOper.Cursor()->OriginIdentity) return;
+  // The fields go with the table; the filter finds the new ones.
+  operDate_ = operTime_ = nullptr;
+  tOper.Close();
+  tOper.Open();
 }
 
 void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {
@@ -171,7 +182,11 @@ void TfMain::tCatFilterRecord(TDataSet& dataSet, bool& accept) {
   accept = NameContains(dataSet.FieldByName(schema::field::kName)->AsString(), CatFind);
 }
 
-void TfMain::tOperFilterRecord(TDataSet&, bool& accept) {
+void TfMain::tOperFilterRecord(TDataSet& dataSet, bool& accept) {
+  if (!operDate_) {
+    operDate_ = dataSet.FieldByName(schema::field::kDate);
+    operTime_ = dataSet.FieldByName(schema::field::kTime);
+  }
   const int32_t day = operDate_->AsInteger();
   if (office::DayDecides(OperPeriod, day, accept)) return;
   accept = office::InPeriod(OperPeriod, day, operTime_->AsString());

@@ -21,8 +21,10 @@ class TfMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Opens the seven tables from the working folder; a missing or damaged
-  // file raises the engine's error and no window is made.
+  // Opens six tables from the working folder, and of the sales journal only
+  // its header: the journal is read when it is first shown (OpenJournal). A
+  // missing or damaged file (the journal's header included) raises the
+  // engine's error and no window is made.
   explicit TfMain(QWidget* parent = nullptr);
   ~TfMain() override;
 
@@ -48,8 +50,10 @@ class TfMain : public QMainWindow {
 
   // "Отчеты о продажах" over `period`, modal.
   void ShowSalesReport(const office::Period& period);
-  // Reads the sales journal when it is not read yet.
-  void EnsureJournalOpen();
+  // Reads the sales journal into tOper when it is not open yet, and again
+  // when its file has changed since (shifts the station closed meanwhile),
+  // keeping its filter. Raises the engine's error for a damaged file.
+  void OpenJournal();
 
   void tMenuFilterRecord(TDataSet& dataSet, bool& accept);
   void tCalcFilterRecord(TDataSet& dataSet, bool& accept);
@@ -77,7 +81,7 @@ class TfMain : public QMainWindow {
 
   // After a failed handler: a record it left half-filled is cancelled.
   std::unique_ptr<ScopedHandlerCleanup> cancelEdits_;
-  // The journal's filter reads these for every line.
+  // The journal's filter reads these for every line (found at its first).
   TField* operDate_ = nullptr;
   TField* operTime_ = nullptr;
   bool shown_ = false;

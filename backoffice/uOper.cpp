@@ -11,6 +11,7 @@
 #include "uMain.h"
 
 TfOper::TfOper(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
+  main_.OpenJournal();
   setObjectName("fOper");
   setWindowTitle(QStringLiteral("Журнал реализации"));
   resize(749, 480);

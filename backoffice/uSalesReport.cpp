@@ -39,7 +39,7 @@ int32_t BoundDay(const TDateEdit* edit) {
 
 TfSalesReport::TfSalesReport(TfMain& main, const office::Period& period)
     : QDialog(&main, kCloseButtonOnly), period_(period), main_(main) {
-  main_.EnsureJournalOpen();
+  main_.OpenJournal();
   setObjectName("fSalesReport");
   setWindowTitle(QStringLiteral("Отчеты о продажах"));
   resize(980, 600);

@@ -69,7 +69,7 @@ inline void AppendLines(TDunorTable& t, int count, int seed) {
 
 // A cafe with 500 menu items, a shift of 2,000 settled lines, a journal of
 // `journalLines` lines and, when `ingredients` is not 0, that many
-// ingredients in the catalogue.
+// ingredients in the catalogue (none in stock, no supplies).
 inline void MakeCafe(const fs::path& dir, int journalLines, int ingredients = 0) {
   fs::remove_all(dir);
   const std::string error = schema::CreateDataFolder(dir.string(), true);
@@ -105,11 +105,19 @@ inline void MakeCafe(const fs::path& dir, int journalLines, int ingredients = 0)
       cat.FieldByName(schema::field::kName)->SetAsString("Ингридиент номер " + std::to_string(i));
       cat.FieldByName(schema::field::kBazed)->SetAsString("г");
       cat.FieldByName(schema::field::kEd)->SetAsString("кг");
-      cat.FieldByName(schema::field::kKol)->SetAsFloat(1000);
+      cat.FieldByName(schema::field::kKol)->SetAsFloat(0);  // no supply brought any
       cat.FieldByName(schema::field::kPrice)->SetAsFloat(10 + i % 90);
       cat.Post();
     }
     cat.SaveToFile(schema::file::kCat);
+    // The demo's supplies were of the demo's ingredients: without them
+    // every stock is the sum of its supplies, and the back office starts
+    // without asking to mend one.
+    TDunorTable post;
+    post.SetTableName(schema::file::kPost);
+    post.Open();
+    post.EmptyTable();
+    post.SaveToFile(schema::file::kPost);
   }
   for (const char* file : {schema::file::kSmena, schema::file::kOper}) {
     TDunorTable t;

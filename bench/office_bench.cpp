@@ -1,9 +1,11 @@
 // The back office over years of sales: a journal of N lines, 500 menu items
-// and 2,000 ingredients. Start-up (all seven tables open, main window
-// shown) and memory, opening "Меню и калькуляции", the catalogue and the
-// sales journal, and "&Фильтр" over the whole journal.
+// and 2,000 ingredients, against the same cafe with an empty journal.
+// Start-up (six tables and the journal's header read, main window shown)
+// and its peak memory, side by side; then, with the N lines, opening "Меню
+// и калькуляции", the catalogue and the sales journal (read when first
+// opened), "&Фильтр" over the whole journal, and the journal opened again.
 //
-//   office_bench [N=1000000] [DIR=/tmp/garc-office-bench]   makes the cafe, runs everything
+//   office_bench [N=1000000] [DIR=/tmp/garc-office-bench]   makes the cafes, runs everything
 //   office_bench start FOLDER                                one start, in a process of its own
 //   office_bench windows FOLDER                              the windows, in one process
 #include <QApplication>
@@ -45,6 +47,7 @@ int Windows(const char* folder, int argc, char** argv) {
   const double catMs = Open(main, cat);
   cat.reset();
   const double operMs = Open(main, oper);
+  const int lines = main.tOper.RecordCount();
   // A week in the middle of the journal, from 10:00 on its first day.
   Child<TDateEdit>(oper.get(), "eDateFrom")->SetDayNumber(rtl::EncodeDate(2023, 1, 1) + 400);
   Child<TSpinEdit>(oper.get(), "eHFrom")->setValue(10);
@@ -54,8 +57,11 @@ int Windows(const char* folder, int argc, char** argv) {
   oper->Button1Click();
   QApplication::processEvents();
   const double filterMs = Ms(f0, Clock::now());
-  std::printf("menu_ms=%.1f catalogue_ms=%.1f journal_ms=%.1f filter_ms=%.1f shown=%d of %d\n", menuMs, catMs, operMs,
-              filterMs, main.tOper.RecordCount(), main.tOper.Cursor()->RecordCount());
+  const int shown = main.tOper.RecordCount();
+  oper.reset();
+  const double againMs = Open(main, oper);
+  std::printf("menu_ms=%.1f catalogue_ms=%.1f journal_ms=%.1f filter_ms=%.1f again_ms=%.1f shown=%d of %d\n", menuMs,
+              catMs, operMs, filterMs, againMs, shown, lines);
   return 0;
 }
 
@@ -68,15 +74,27 @@ int main(int argc, char** argv) {
 
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
   const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/garc-office-bench");
-  std::printf("making a cafe: %d menu items, 2000 ingredients, a journal of %d lines\n", kMenuItems, n);
-  MakeCafe(dir, n, 2000);
-  std::vector<double> ms, peak;
-  for (int i = 0; i < 5; ++i) {
-    const std::string out = RunSelf(argv[0], {"start", dir.string()});
-    ms.push_back(Field(out, "start_ms"));
-    peak.push_back(Field(out, "peak_kb"));
+  const fs::path full = dir / "full", empty = dir / "empty";
+  std::printf("making two cafes: %d menu items, 2000 ingredients, journals of %d lines and of none\n", kMenuItems, n);
+  MakeCafe(full, n, 2000);
+  MakeCafe(empty, 0, 2000);
+  std::printf("oper.d: %.1f MB\n", static_cast<double>(fs::file_size(full / schema::file::kOper)) / 1e6);
+  // The starts take turns, so that the machine's drift touches both alike.
+  std::vector<double> ms[2], peak[2], msRatio, peakRatio;
+  for (int i = 0; i < 9; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      const std::string out = RunSelf(argv[0], {"start", (k == 0 ? empty : full).string()});
+      ms[k].push_back(Field(out, "start_ms"));
+      peak[k].push_back(Field(out, "peak_kb"));
+    }
+    msRatio.push_back(ms[1].back() / ms[0].back());
+    peakRatio.push_back(peak[1].back() / peak[0].back());
   }
-  std::printf("start: %.0f ms (median of 5), peak memory %.1f MB\n", Median(ms), Median(peak) / 1024);
-  for (int i = 0; i < 3; ++i) std::printf("%s", RunSelf(argv[0], {"windows", dir.string()}).c_str());
+  for (int k = 0; k < 2; ++k)
+    std::printf("start, journal of %d lines: %.0f ms (median of 9), peak memory %.1f MB\n", k == 0 ? 0 : n,
+                Median(ms[k]), Median(peak[k]) / 1024);
+  std::printf("start with %d lines / with none: time %.2fx, peak memory %.2fx (medians of the 9 pairs' ratios)\n", n,
+              Median(msRatio), Median(peakRatio));
+  for (int i = 0; i < 3; ++i) std::printf("%s", RunSelf(argv[0], {"windows", full.string()}).c_str());
   return 0;
 }

@@ -1,16 +1,14 @@
 // The waiter station over years of sales: start-up and memory with a sales
 // journal of N lines against the same station with an empty journal, and
-// the shift close of 2,000 settled lines appending to that journal.
+// the shift close of 2,000 settled lines onto a journal of N lines against
+// the same close onto a journal of 10,000.
 //
-//   station_bench [N=1000000] [DIR=/tmp/garc-station-bench]   makes both cafes, runs everything
+//   station_bench [N=1000000] [DIR=/tmp/garc-station-bench]   makes the cafes, runs everything
 //   station_bench start FOLDER                                 one start: main window made and shown
 //   station_bench close FOLDER                                 one shift close, without the printing
 //
-// Each start runs in a process of its own so that its memory is its own.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Each start and each close runs in a process of its own, as a station
+// starts each day; the closes of the two journals take turns.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,13 +23,14 @@
 
 #include "bench_cafe.h"
 #include "shift.h"
-#include "table/atomic_file.h"
 #include "uMain.h"
 
 namespace fs = std::filesystem;
 using namespace bench;
 
 namespace {
+
+constexpr int kSmallJournal = 10000;
 
 int Close(const char* folder, int argc, char** argv) {
   fs::current_path(folder);
@@ -49,24 +48,22 @@ int Close(const char* folder, int argc, char** argv) {
     std::fprintf(stderr, "the close did not take the way it should\n");
     return 1;
   }
-  // How much of that is the disk's own flush: the same bytes copied the
-  // same way into another file, then flushed.
-  const auto size = static_cast<int64_t>(fs::file_size(schema::file::kOper));
-  const int in = ::open(schema::file::kOper, O_RDONLY);
-  const int out = ::open("flush-probe.d", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const auto f0 = Clock::now();
-  if (dunor::CopyRange(in, 0, size, out) != 0) throw std::runtime_error("cannot copy oper.d for the flush probe");
-  const auto f1 = Clock::now();
-  ::fsync(out);
-  const auto f2 = Clock::now();
-  ::close(in);
-  ::close(out);
-  fs::remove("flush-probe.d");
-  std::printf(
-      "close %.0f ms: check %.0f, day report %.0f, append %.0f (journal %.1f MB; copying it alone %.0f ms, "
-      "flushing it alone %.0f ms)\n",
-      Ms(t0, t3), Ms(t0, t1), Ms(t1, t2), Ms(t2, t3), size / 1e6, Ms(f0, f1), Ms(f1, f2));
+  std::printf("close_ms=%.2f check_ms=%.2f report_ms=%.2f append_ms=%.2f journal_mb=%.1f\n", Ms(t0, t3), Ms(t0, t1),
+              Ms(t1, t2), Ms(t2, t3), static_cast<double>(fs::file_size(schema::file::kOper)) / 1e6);
   return 0;
+}
+
+// The next day's shift: 2,000 settled lines of their own.
+void NewShift(const fs::path& cafe, int day) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(cafe);
+  TDunorTable smena;
+  smena.SetTableName(schema::file::kSmena);
+  smena.Open();
+  smena.EmptyTable();
+  AppendLines(smena, kShiftLines, 1000 + day);
+  smena.SaveToFile(schema::file::kSmena);
+  fs::current_path(previous);
 }
 
 }  // namespace
@@ -79,8 +76,8 @@ int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
   const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/garc-station-bench");
   const fs::path empty = dir / "empty", full = dir / "full";
-  std::printf("making two cafes: %d menu items, %d settled lines, journals of 0 and %d lines\n", kMenuItems,
-              kShiftLines, n);
+  std::printf("making three cafes: %d menu items, %d settled lines, journals of 0, %d and %d lines\n", kMenuItems,
+              kShiftLines, kSmallJournal, n);
   MakeCafe(empty, 0);
   MakeCafe(full, n);
   std::printf("oper.d of the full cafe: %.1f MB\n", fs::file_size(full / schema::file::kOper) / 1e6);
@@ -96,14 +93,45 @@ int main(int argc, char** argv) {
                 cafe == empty ? "0 lines" : (std::to_string(n) + " lines").c_str(), Median(ms), Median(peak) / 1024);
   }
 
-  const fs::path saved = dir / "smena.saved";
-  const fs::path journal = dir / "oper.saved";
-  fs::copy_file(full / schema::file::kSmena, saved, fs::copy_options::overwrite_existing);
-  fs::copy_file(full / schema::file::kOper, journal, fs::copy_options::overwrite_existing);
-  for (int i = 0; i < 3; ++i) {
-    fs::copy_file(saved, full / schema::file::kSmena, fs::copy_options::overwrite_existing);
-    fs::copy_file(journal, full / schema::file::kOper, fs::copy_options::overwrite_existing);
-    std::printf("%s", RunSelf(argv[0], {"close", full.string()}).c_str());
+  // The first close after the journal was saved whole (here by the
+  // benchmark, in a cafe by any program that rewrites it) reads it through
+  // once; every later close finds it as the last close left it.
+  const fs::path small = dir / "small";
+  MakeCafe(small, kSmallJournal);
+  for (const fs::path& cafe : {small, full}) {
+    NewShift(cafe, 0);
+    const std::string out = RunSelf(argv[0], {"close", cafe.string()});
+    std::printf("first close onto the journal of %s lines as saved whole: %.0f ms (reading it through %.0f ms)\n",
+                cafe == small ? std::to_string(kSmallJournal).c_str() : std::to_string(n).c_str(),
+                Field(out, "close_ms"), Field(out, "check_ms"));
   }
+  std::vector<double> closeMs[2], checkMs[2], appendMs[2], ratio;
+  constexpr int kDays = 9;
+  for (int day = 1; day <= kDays; ++day) {
+    double ms[2];
+    for (int k = 0; k < 2; ++k) {
+      const fs::path& cafe = k == 0 ? small : full;
+      NewShift(cafe, day);
+      const std::string out = RunSelf(argv[0], {"close", cafe.string()});
+      ms[k] = Field(out, "close_ms");
+      if (ms[k] < 0) {
+        std::fprintf(stderr, "close failed: %s\n", out.c_str());
+        return 1;
+      }
+      closeMs[k].push_back(ms[k]);
+      checkMs[k].push_back(Field(out, "check_ms"));
+      appendMs[k].push_back(Field(out, "append_ms"));
+    }
+    ratio.push_back(ms[1] / ms[0]);
+  }
+  for (int k = 0; k < 2; ++k)
+    std::printf(
+        "close of %d lines onto a journal of %d lines (and the days before): %.1f ms (median of %d days; min %.1f, "
+        "max %.1f): check %.1f, append %.1f\n",
+        kShiftLines, k == 0 ? kSmallJournal : n, Median(closeMs[k]), kDays,
+        *std::min_element(closeMs[k].begin(), closeMs[k].end()),
+        *std::max_element(closeMs[k].begin(), closeMs[k].end()), Median(checkMs[k]), Median(appendMs[k]));
+  std::printf("close onto %d lines / onto %d lines: %.2fx (median of the %d days' ratios)\n", n, kSmallJournal,
+              Median(ratio), kDays);
   return 0;
 }

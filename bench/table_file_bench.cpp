@@ -4,10 +4,22 @@
 // queries as full scans in SQLite: a period of days with a time-of-day window
 // tested by an OnFilterRecord handler, and a Filter text.
 //
+// The open and the save are also timed as the machine's own yardsticks see
+// them, side by side and in turns: opening the file as a whole process (its
+// peak memory too) against a process that only read()s the file into one
+// buffer and against SQLite reading every row back, each in a process of its
+// own; the durable save against dd writing and flushing the same number of
+// bytes into the same folder. Both sides of every comparison read or write
+// the same lines, and the benchmark stops when they disagree.
+//
 //   table_file_bench [N=1000000] [DIR=/tmp]
+//   table_file_bench open FILE | read FILE | read-pieces FILE | sqlite-read DB
+//                                            one open, in a process of its own
+#include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -27,6 +40,7 @@
 #include "rtl/cp1251.h"
 #include "rtl/datetime.h"
 #include "table/DunorCursor.h"
+#include "table/slot_access.h"
 
 namespace {
 
@@ -186,6 +200,33 @@ void BindLine(sqlite3_stmt* ins, const SqliteLine& l) {
   sqlite3_bind_text(ins, 10, l.type.data(), static_cast<int>(l.type.size()), SQLITE_STATIC);
 }
 
+// Every row of the table, read back into memory as a SQLite user would.
+std::vector<SqliteLine> ReadEveryRow(sqlite3* db) {
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM zal", -1, &sel, nullptr);
+  std::vector<SqliteLine> back;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    SqliteLine l;
+    auto text = [&](int c) {
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)),
+                         static_cast<size_t>(sqlite3_column_bytes(sel, c)));
+    };
+    l.date = sqlite3_column_int(sel, 0);
+    l.time = text(1);
+    l.stol = sqlite3_column_int(sel, 2);
+    l.garc = text(3);
+    l.bid = sqlite3_column_int(sel, 4);
+    l.bname = text(5);
+    l.kol = sqlite3_column_int(sel, 6);
+    l.price = sqlite3_column_double(sel, 7);
+    l.summ = sqlite3_column_double(sel, 8);
+    l.type = text(9);
+    back.push_back(std::move(l));
+  }
+  sqlite3_finalize(sel);
+  return back;
+}
+
 SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& path) {
   std::vector<SqliteLine> lines;
   lines.reserve(ansiLines.size());
@@ -211,31 +252,11 @@ SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& p
   sqlite3_close(db);
   r.writeMs = Ms(t0, Clock::now());
   r.fileSize = std::filesystem::file_size(path);
+  std::filesystem::copy_file(path, path + ".read", std::filesystem::copy_options::overwrite_existing);
 
   auto t1 = Clock::now();
   sqlite3_open(path.c_str(), &db);
-  sqlite3_stmt* sel = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM zal", -1, &sel, nullptr);
-  std::vector<SqliteLine> back;
-  while (sqlite3_step(sel) == SQLITE_ROW) {
-    SqliteLine l;
-    auto text = [&](int c) {
-      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)),
-                         static_cast<size_t>(sqlite3_column_bytes(sel, c)));
-    };
-    l.date = sqlite3_column_int(sel, 0);
-    l.time = text(1);
-    l.stol = sqlite3_column_int(sel, 2);
-    l.garc = text(3);
-    l.bid = sqlite3_column_int(sel, 4);
-    l.bname = text(5);
-    l.kol = sqlite3_column_int(sel, 6);
-    l.price = sqlite3_column_double(sel, 7);
-    l.summ = sqlite3_column_double(sel, 8);
-    l.type = text(9);
-    back.push_back(std::move(l));
-  }
-  sqlite3_finalize(sel);
+  const std::vector<SqliteLine> back = ReadEveryRow(db);
   r.readMs = Ms(t1, Clock::now());
   r.rows = back.size();
   // One run of a query: prepared, bound, and stepped through by `read`.
@@ -339,15 +360,164 @@ SqliteFigures RunSqlite(const std::vector<Line>& ansiLines, const std::string& p
   return r;
 }
 
+// What both sides read back, summed over every line: the same lines give
+// the same sums whatever the form their texts take.
+struct Digest {
+  int64_t lines = 0, date = 0, stol = 0, bid = 0, kol = 0, cents = 0;
+  void Add(int32_t d, int32_t s, int32_t b, int32_t k, double price, double summ) {
+    ++lines;
+    date += d;
+    stol += s;
+    bid += b;
+    kol += k;
+    cents += std::llround(price * 100) + std::llround(summ * 100);
+  }
+  std::string Text() const {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%lld/%lld/%lld/%lld/%lld/%lld", static_cast<long long>(lines),
+                  static_cast<long long>(date), static_cast<long long>(stol), static_cast<long long>(bid),
+                  static_cast<long long>(kol), static_cast<long long>(cents));
+    return buf;
+  }
+};
+
+long PeakKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// The children: one open each, then their figures on standard output. They
+// leave by _exit, as a program that is done would not free a table either.
+[[noreturn]] void Report(double ms, const std::string& digest) {
+  std::printf("ms=%.2f peak_kb=%ld digest=%s\n", ms, PeakKb(), digest.c_str());
+  std::fflush(stdout);
+  ::_exit(0);
+}
+
+[[noreturn]] void OpenChild(const char* file) {
+  const auto t0 = Clock::now();
+  TDunorCursor t;
+  std::string error;
+  int ioError = 0;
+  if (!t.ReadTableFile(file, error, ioError)) {
+    std::fprintf(stderr, "open failed: %s %s\n", error.c_str(), std::strerror(ioError));
+    ::_exit(1);
+  }
+  const double ms = Ms(t0, Clock::now());
+  Digest d;
+  auto i32 = [&](const TDunorRecord* e, int k) { return dunor::Load<int32_t>(e->Values + t.Fields(k)->Offset); };
+  auto f64 = [&](const TDunorRecord* e, int k) { return dunor::Load<double>(e->Values + t.Fields(k)->Offset); };
+  for (int i = 0; i < t.RecordCount(); ++i) {
+    const TDunorRecord* e = t.Records(i);
+    d.Add(i32(e, 0), i32(e, 2), i32(e, 4), i32(e, 6), f64(e, 7), f64(e, 8));
+  }
+  Report(ms, d.Text());
+}
+
+[[noreturn]] void ReadChild(const char* file) {
+  const auto t0 = Clock::now();
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) ::_exit(1);
+  auto* buf = static_cast<char*>(std::malloc(static_cast<size_t>(st.st_size)));
+  size_t done = 0;
+  while (done < static_cast<size_t>(st.st_size)) {
+    const ssize_t got = ::read(fd, buf + done, static_cast<size_t>(st.st_size) - done);
+    if (got <= 0) ::_exit(1);
+    done += static_cast<size_t>(got);
+  }
+  const double ms = Ms(t0, Clock::now());
+  Report(ms, std::to_string(done) + " bytes");
+}
+
+// The floor under any reading of the file: its bytes through one small
+// buffer, used again and again.
+[[noreturn]] void ReadPiecesChild(const char* file) {
+  const auto t0 = Clock::now();
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ::_exit(1);
+  std::vector<char> buf(size_t{256} << 10);
+  size_t done = 0;
+  ssize_t got;
+  while ((got = ::read(fd, buf.data(), buf.size())) > 0) done += static_cast<size_t>(got);
+  const double ms = Ms(t0, Clock::now());
+  Report(ms, std::to_string(done) + " bytes");
+}
+
+[[noreturn]] void SqliteReadChild(const char* db) {
+  const auto t0 = Clock::now();
+  sqlite3* handle = nullptr;
+  sqlite3_open(db, &handle);
+  const std::vector<SqliteLine> back = ReadEveryRow(handle);
+  const double ms = Ms(t0, Clock::now());
+  Digest d;
+  for (const SqliteLine& l : back) d.Add(l.date, l.stol, l.bid, l.kol, l.price, l.summ);
+  Report(ms, d.Text());
+}
+
+// A command run as a process of its own: its wall time from the start to
+// the end of the process, and what it printed.
+struct Run {
+  double wallMs = 0;
+  std::string out;
+};
+Run Spawn(const std::vector<std::string>& args) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) throw std::runtime_error("no pipe");
+  const auto t0 = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  Run r;
+  char buf[512];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(got));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.wallMs = Ms(t0, Clock::now());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(args[0] + " " + (args.size() > 1 ? args[1] : "") + " failed");
+  return r;
+}
+
+std::string Value(const std::string& out, const char* key) {
+  const size_t at = out.find(std::string(key) + "=");
+  if (at == std::string::npos) return {};
+  const size_t from = at + std::strlen(key) + 1;
+  return out.substr(from, out.find_first_of(" \n", from) - from);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "open") == 0) OpenChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "read") == 0) ReadChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "read-pieces") == 0) ReadPiecesChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "sqlite-read") == 0) SqliteReadChild(argv[2]);
   const int n = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
   const std::string dir = argc > 2 ? argv[2] : "/tmp";
   const std::string file = dir + "/bench_zal.d";
   const auto lines = MakeLines(n);
 
-  double saveMs, openMs, imageMs, sortNameMs, sortDateMs;
+  double saveMs, openMs, sortNameMs, sortDateMs;
   size_t tableBytes;
   int records;
   {
@@ -360,25 +530,20 @@ int main(int argc, char** argv) {
       return 1;
     }
     saveMs = Ms(t0, Clock::now());
-    rtl::TMemoryStream image;
-    auto t1 = Clock::now();
-    image.Reserve(t.EstimateImageSize());
-    if (t.WriteTable(image, err) < 0) throw std::runtime_error(err);
-    imageMs = Ms(t1, Clock::now());
+    std::filesystem::copy_file(file, file + ".read", std::filesystem::copy_options::overwrite_existing);
   }
   {
     malloc_trim(0);
     size_t before = Resident();
     auto t0 = Clock::now();
     TDunorCursor t;
-    rtl::TMemoryStream s;
     std::string err;
-    if (!s.LoadFromFile(file) || !t.ReadTable(s, err)) {
-      std::fprintf(stderr, "open failed: %s\n", err.c_str());
+    int ioError = 0;
+    if (!t.ReadTableFile(file, err, ioError)) {
+      std::fprintf(stderr, "open failed: %s %s\n", err.c_str(), std::strerror(ioError));
       return 1;
     }
     openMs = Ms(t0, Clock::now());
-    s.Clear();
     malloc_trim(0);
     tableBytes = Resident() - before;
     records = t.RecordCount();
@@ -535,12 +700,77 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The open and the save against the machine's own yardsticks, in turns,
+  // each open in a process of its own.
+  const std::string readFile = file + ".read", readDb = dir + "/bench_zal.sqlite.read";
+  constexpr int kRounds = 7;
+  std::vector<double> openWall, openIn, readWall, piecesWall, sqliteWall, sqliteIn, peakKb, openVsRead, sqliteVsOpen;
+  for (int round = 0; round < kRounds; ++round) {
+    const Run o = Spawn({argv[0], "open", readFile});
+    const Run r = Spawn({argv[0], "read", readFile});
+    piecesWall.push_back(Spawn({argv[0], "read-pieces", readFile}).wallMs);
+    const Run q = Spawn({argv[0], "sqlite-read", readDb});
+    if (Value(o.out, "digest") != Value(q.out, "digest")) {
+      std::fprintf(stderr, "the open reads other lines than SQLite: %s here, %s in SQLite\n",
+                   Value(o.out, "digest").c_str(), Value(q.out, "digest").c_str());
+      return 1;
+    }
+    openWall.push_back(o.wallMs);
+    openIn.push_back(std::atof(Value(o.out, "ms").c_str()));
+    peakKb.push_back(std::atof(Value(o.out, "peak_kb").c_str()));
+    readWall.push_back(r.wallMs);
+    sqliteWall.push_back(q.wallMs);
+    sqliteIn.push_back(std::atof(Value(q.out, "ms").c_str()));
+    openVsRead.push_back(o.wallMs / r.wallMs);
+    sqliteVsOpen.push_back(q.wallMs / o.wallMs);
+  }
+  std::vector<double> durable, dd, saveVsDd;
+  {
+    TDunorCursor t;
+    std::string err;
+    int ioError = 0;
+    if (!t.ReadTableFile(readFile, err, ioError)) throw std::runtime_error("the saved file does not read: " + err);
+    const std::string saved = dir + "/bench_save.d", copied = dir + "/bench_dd.d";
+    const std::string bytes = std::to_string(std::filesystem::file_size(readFile));
+    for (int round = 0; round < kRounds; ++round) {
+      const auto t0 = Clock::now();
+      if (!t.SaveToFile(saved, 0, false, "", err)) throw std::runtime_error("save failed: " + err);
+      durable.push_back(Ms(t0, Clock::now()));
+      // dd's own work: the same bytes (from the page cache) into a file of
+      // the same folder, flushed before it ends.
+      dd.push_back(Spawn({"dd", "if=" + readFile, "of=" + copied, "bs=1M", "conv=fsync", "status=none"}).wallMs);
+      saveVsDd.push_back(durable.back() / dd.back());
+    }
+    if (std::filesystem::file_size(saved) != std::filesystem::file_size(copied))
+      throw std::runtime_error("the save and dd wrote other sizes");
+    for (const std::string& f : {saved, copied, readFile, readDb}) std::filesystem::remove(f);
+  }
+
   std::printf("order lines: %d (read back %d; SQLite %zu)\n\n", n, records, sq.rows);
+  std::printf("Side by side, in turns (medians of %d; ratios are the medians of each turn's ratio):\n\n", kRounds);
+  std::printf("| figure | table file | yardstick | ratio |\n|---|---|---|---|\n");
+  std::printf(
+      "| open, a whole process (read and parse into memory) | %.0f ms (%.0f in the process) | read() into one "
+      "buffer: %.0f ms | %.2fx the read() |\n",
+      Median(openWall), Median(openIn), Median(readWall), Median(openVsRead));
+  std::printf(
+      "| (the same file read() through one buffer of 256 KiB: the floor under any reading of it) | | %.0f ms "
+      "| |\n",
+      Median(piecesWall));
+  std::printf(
+      "| open, against SQLite reading every row back | %.0f ms | SQLite: %.0f ms (%.0f in the process) | %.1fx "
+      "faster |\n",
+      Median(openWall), Median(sqliteWall), Median(sqliteIn), Median(sqliteVsOpen));
+  std::printf("| peak memory of the opening process | %.1f MB | the file: %.1f MB | %.2fx the file |\n",
+              Median(peakKb) * 1024 / 1e6, fileSize / 1e6, Median(peakKb) * 1024 / static_cast<double>(fileSize));
+  std::printf(
+      "| durable save (image, write, flush, rename, folder flush) | %.0f ms | dd conv=fsync of as many bytes "
+      "into the same folder: %.0f ms | %.2fx dd |\n\n",
+      Median(durable), Median(dd), Median(saveVsDd));
   std::printf("| figure | table file | SQLite | ratio |\n|---|---|---|---|\n");
   std::printf("| file size | %.1f MB | %.1f MB | |\n", fileSize / 1e6, sq.fileSize / 1e6);
-  std::printf("| save (build image, write, flush) | %.0f ms | %.0f ms | %.1fx faster |\n", saveMs, sq.writeMs,
+  std::printf("| save (image, write, flush, rename) | %.0f ms | %.0f ms | %.1fx faster |\n", saveMs, sq.writeMs,
               sq.writeMs / saveMs);
-  std::printf("| of which building the image | %.0f ms | | |\n", imageMs);
   std::printf("| open (read, parse into memory) | %.0f ms | %.0f ms | %.1fx faster |\n", openMs, sq.readMs,
               sq.readMs / openMs);
   std::printf("| sort by bname | %.0f ms | %.0f ms | %.1fx faster |\n", sortNameMs, sq.sortNameMs,

@@ -5,7 +5,12 @@
 //   reader deciphers it back to the fuzzer's bytes);
 // - what it reads, the writer writes so that it reads back the same, and
 //   writing that again gives the same bytes;
-// - an image the scan calls "writer form" reads, and writes back to itself.
+// - an image the scan calls "writer form" reads, and writes back to itself;
+// - read from a file a window at a time, the image gives what it gives read
+//   whole from memory.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -64,6 +69,27 @@ Outcome Read(TDunorCursor& t, const std::vector<uint8_t>& bytes, bool partial, s
   rtl::TMemoryStream s(bytes);
   Outcome o;
   o.ok = t.ReadTable(s, o.error);
+  return o;
+}
+
+// The bytes as a file (in memory, no name), read `window` bytes at a time.
+Outcome ReadFile(TDunorCursor& t, const std::vector<uint8_t>& bytes, bool partial, std::string_view password,
+                 size_t window) {
+  t.PartialOpen = partial;
+  t.Password = password;
+  Outcome o;
+  const int fd = ::memfd_create("image", MFD_CLOEXEC);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::lseek(fd, 0, SEEK_SET) != 0) {
+    if (fd >= 0) ::close(fd);
+    o.ok = false;
+    o.error = "(no memory file)";
+    return o;
+  }
+  int ioError = 0;
+  o.ok = t.ReadTable(fd, o.error, ioError, window);
+  ::close(fd);
+  FUZZ_CHECK(ioError == 0, "reading a memory file failed");
   return o;
 }
 
@@ -158,6 +184,12 @@ int FuzzTableReader(const uint8_t* data, size_t size) {
     TDunorCursor t;
     const Outcome o = Read(t, plain, partial, password);
     if (!partial && o.ok) CheckWriterAgrees(t);
+    TDunorCursor w;
+    const Outcome r = ReadFile(w, plain, partial, password, 1 + size % 61);
+    if (r.error != "(no memory file)") {
+      FUZZ_CHECK(r.ok == o.ok && r.error == o.error, "the file read in windows has another outcome");
+      FUZZ_CHECK(SameTable(t, w), "the file read in windows gives another table");
+    }
     if (enciphered.empty()) continue;
     TDunorCursor p;
     const Outcome q = Read(p, enciphered, partial, kPassword);

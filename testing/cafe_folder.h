@@ -92,17 +92,16 @@ class UnwritableFile {
 //   DiskFillsUp full({{"smena.d", 1}, {"zal.d", 0}});  // smena.d once more, zal.d never
 class DiskFillsUp {
  public:
-  explicit DiskFillsUp(std::map<std::string, int> savesLeft) {
-    dunor::SetFileFaultHook([left = std::move(savesLeft), started = std::map<std::string, int>()](
-                                dunor::FileStep step, const std::string& name) mutable {
-      const std::string file = std::filesystem::path(name).filename().string();
-      const auto it = left.find(file);
-      if (it == left.end()) return 0;
-      if (step == dunor::FileStep::kCreate) ++started[file];
-      return step == dunor::FileStep::kWrite && started[file] > it->second ? ENOSPC : 0;
-    });
-  }
-  ~DiskFillsUp() { dunor::SetFileFaultHook(nullptr); }
-  DiskFillsUp(const DiskFillsUp&) = delete;
-  DiskFillsUp& operator=(const DiskFillsUp&) = delete;
+  explicit DiskFillsUp(std::map<std::string, int> savesLeft)
+      : fault_([left = std::move(savesLeft), started = std::map<std::string, int>()](dunor::FileStep step,
+                                                                                     const std::string& name) mutable {
+          const std::string file = std::filesystem::path(name).filename().string();
+          const auto it = left.find(file);
+          if (it == left.end()) return 0;
+          if (step == dunor::FileStep::kCreate) ++started[file];
+          return step == dunor::FileStep::kWrite && started[file] > it->second ? ENOSPC : 0;
+        }) {}
+
+ private:
+  dunor::ScopedFileFaultHook fault_;
 };

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,28 +39,28 @@ class MariaDbServer {
     if (!::mkdtemp(pattern)) throw std::runtime_error("cannot make a folder for mariadbd");
     dir_ = pattern;
     const bool root = ::geteuid() == 0;
-    // Temporary files of its own: /tmp is shared with every other server
-    // and test on the machine.
-    std::filesystem::create_directory(dir_ + "/tmp");
+    // Temporary tables of a folder of its own: the system's /tmp is shared
+    // with every other test running beside this one.
+    ::mkdir((dir_ + "/tmp").c_str(), 0700);
     std::vector<std::string> install = {"mariadb-install-db",
                                         "--no-defaults",
                                         "--datadir=" + dir_ + "/data",
-                                        "--tmpdir=" + dir_ + "/tmp",
                                         "--auth-root-authentication-method=normal",
                                         "--skip-test-db",
-                                        "--skip-name-resolve"};
+                                        "--skip-name-resolve",
+                                        "--tmpdir=" + dir_ + "/tmp"};
     if (root) install.push_back("--user=root");
     if (Run(install, dir_ + "/install.log") != 0) Fail("mariadb-install-db failed", dir_ + "/install.log");
     // mariadbd refuses to run as root unless told to.
     std::vector<std::string> daemon = {"mariadbd",
                                        "--no-defaults",
                                        "--datadir=" + dir_ + "/data",
-                                       "--tmpdir=" + dir_ + "/tmp",
                                        "--socket=" + Socket(),
                                        "--pid-file=" + dir_ + "/mariadbd.pid",
                                        "--log-error=" + dir_ + "/error.log",
                                        "--skip-networking",
                                        "--skip-name-resolve",
+                                       "--tmpdir=" + dir_ + "/tmp",
                                        "--innodb-buffer-pool-size=256M",
                                        "--max-allowed-packet=64M"};
     if (root) daemon.push_back("--user=root");

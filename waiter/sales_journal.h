@@ -2,8 +2,9 @@
 // appends to it, a shift at a time, so it never reads the journal's records
 // into memory: at start it reads the header and field descriptions (a
 // missing file or a damaged header fails there, as opening the whole table
-// would), and at the shift close it checks every record and writes the file
-// anew with the shift's lines behind the old ones.
+// would), and at the shift close it checks every record (once: the engine
+// remembers a check for as long as the file is unchanged) and adds the
+// shift's lines behind the old ones.
 //
 //   SalesJournal journal(tOper);      // tOper.TableName() is "oper.d"
 //   journal.Open();
@@ -15,7 +16,7 @@
 //
 // The file written is byte for byte what reading the journal, appending the
 // lines through the table and saving it would give. A file in the writer's
-// own form is copied as bytes; any other file is read and saved whole. The
+// own form grows where it is; any other file is read and saved whole. The
 // engine does the work on the file (DunorFile.h).
 //
 // The journal remembers which file it read at Open and wrote last (its
@@ -85,8 +86,8 @@ class SalesJournal {
 
   const std::string& FileName() const { return table_.TableName(); }
 
-  // How the last append wrote the file: by copying the old file's bytes, or
-  // by reading it and saving it whole.
+  // How the last append wrote the file: keeping the old file's bytes as
+  // they are (CopiedBytes), or by reading it and saving it whole.
   enum class Way { None, CopiedBytes, SavedWhole };
   Way LastWrite() const { return lastWrite_; }
 

@@ -3,6 +3,7 @@
 // each step read back from the table files.
 #include <QtTest>
 
+#include "DunorFile.h"
 #include "children.h"
 #include "keyboard.h"
 #include "lock_child.h"
@@ -340,6 +341,7 @@ class OfficeTest : public QObject {
 
   void theSalesJournalFiltersAPeriod() {
     TfMain& m = *run_->window;
+    m.OpenJournal();
     const int total = m.tOper.RecordCount();
     QVERIFY(total > 0);
     ModalScript script;
@@ -371,6 +373,48 @@ class OfficeTest : public QObject {
     Child<QAction>(&m, "N4")->trigger();
     QVERIFY2(script.Finished(), qPrintable(script.Failure()));
     QVERIFY(m.tOper.Filtered());
+  }
+
+  // The journal is read when the manager first opens it, not at start, and
+  // again once the station has closed a shift into it since.
+  void theSalesJournalIsReadWhenOpenedAndAgainOnceTheStationWroteIt() {
+    TfMain& m = *run_->window;
+    QVERIFY(!m.tOper.Active());
+    ModalScript script;
+    int shown = -1;
+    const auto countRows = [&](TfOper* w) {
+      shown = Child<TDBGrid>(w, "RxDBGrid1")->Model()->rowCount();
+      w->reject();
+    };
+    script.On<TfOper>(countRows);
+    Child<QAction>(&m, "N4")->trigger();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    const int before = shown;
+    QVERIFY(before > 0);
+    const TDunorCursor* read = m.tOper.Cursor();
+    m.OpenJournal();
+    QCOMPARE(m.tOper.Cursor(), read);  // unchanged: not read again
+
+    // The station closes a shift of two lines, appending them to the file.
+    TDunorTable shift("tOper");
+    shift.SetTableName("oper.d");
+    rtl::FileIdentity known;
+    const int32_t count = dunor::OpenTableHeader(shift, known);
+    for (int i = 0; i < 2; ++i) {
+      shift.Append();
+      shift.FieldByName("date")->SetAsInteger(rtl::Today());
+      shift.FieldByName("bname")->SetAsString("Чай");
+      shift.Post();
+    }
+    rtl::FileIdentity written;
+    std::string error;
+    QCOMPARE(dunor::AppendInWriterForm("oper.d", count, *shift.Cursor(), known, written, error),
+             dunor::AppendResult::kAppended);
+    script.On<TfOper>(countRows);
+    Child<QAction>(&m, "N4")->trigger();
+    QVERIFY2(script.Finished(), qPrintable(script.Failure()));
+    QCOMPARE(shown, before + 2);
+    QCOMPARE(run_->dialogs.Texts(DialogKind::Error), QStringList());
   }
 
   void waitersNeedANameAndACodeOfTheirOwn() {

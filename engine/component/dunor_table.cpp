@@ -61,6 +61,23 @@ void TDunorDataset::TakeTable(std::unique_ptr<TDunorCursor> fresh, std::unique_p
 }
 
 void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsStream) {
+  LoadCursor([&](TDunorCursor& fresh, std::string& error) {
+    if (!callerOwnsStream) {
+      stream.SetPosition(0);
+      return fresh.ReadTable(stream, error);
+    }
+    // The image is read from a private copy: deciphering works in place and
+    // counts offsets from the image's start; the caller's bytes stay as they were.
+    const int64_t start = stream.Position();
+    std::vector<uint8_t> bytes(stream.Memory() + std::min(start, stream.Size()), stream.Memory() + stream.Size());
+    rtl::TMemoryStream copy(bytes);
+    const bool ok = fresh.ReadTable(copy, error);
+    stream.SetPosition(start + copy.Position());
+    return ok;
+  });
+}
+
+void TDunorDataset::LoadCursor(const std::function<bool(TDunorCursor& fresh, std::string& error)>& read) {
   // Read into a fresh table and take it only when the read succeeds: a
   // failed reload leaves the open table as it was.
   std::unique_ptr<TDunorCursor> fresh = FreshTable();
@@ -71,21 +88,8 @@ void TDunorDataset::LoadFromStream(rtl::TMemoryStream& stream, bool callerOwnsSt
   fresh->PartialOpen = PartialOpen;
 
   std::string error;
-  bool ok;
-  if (callerOwnsStream) {
-    // The image is read from a private copy: deciphering works in place and
-    // counts offsets from the image's start; the caller's bytes stay as they were.
-    const int64_t start = stream.Position();
-    std::vector<uint8_t> bytes(stream.Memory() + std::min(start, stream.Size()), stream.Memory() + stream.Size());
-    rtl::TMemoryStream copy(bytes);
-    ok = fresh->ReadTable(copy, error);
-    stream.SetPosition(start + copy.Position());
-  } else {
-    stream.SetPosition(0);
-    ok = fresh->ReadTable(stream, error);
-  }
-  if (!ok) DatabaseError(DunorConst::SErrorOpeningTable + error);
-  // A table read from a stream is a table of files, also on a server's database.
+  if (!read(*fresh, error)) DatabaseError(DunorConst::SErrorOpeningTable + error);
+  // A table read from a stream or a file is a table of files, also on a server's database.
   TakeTable(std::move(fresh), nullptr);
   if (!error.empty() && PartialOpen && OnPartialOpenMessage) OnPartialOpenMessage(error);
 }
@@ -215,11 +219,15 @@ void TDunorTable::LoadData() {
       struct stat st {};
       if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         DatabaseError(DunorConst::ErrorOpeningFile(name));
-      rtl::TMemoryStream stream;
+      // Read a window at a time, never whole: the table costs its own
+      // memory, not the file's as well.
       rtl::FileIdentity read;
-      if (!stream.LoadFromFile(name, &read))
-        DatabaseError(DunorConst::ErrorOpeningFile(name) + ": " + std::strerror(errno));
-      LoadFromStream(stream, false);
+      LoadCursor([&](TDunorCursor& fresh, std::string& error) {
+        int ioError = 0;
+        const bool ok = fresh.ReadTableFile(name, error, ioError, &read);
+        if (ioError) DatabaseError(DunorConst::ErrorOpeningFile(name) + ": " + std::strerror(ioError));
+        return ok;
+      });
       // Saves back to this file check that no other program replaced it.
       ownedCursor_->OriginFile = rtl::AbsoluteFileName(name);
       ownedCursor_->OriginIdentity = read;

@@ -1,8 +1,12 @@
 // Table files worked on without holding their records in memory: what a
 // program that only ever appends to a long table needs. Such a program opens
 // the table on the file's header alone, checks the file's records before it
-// relies on them, and appends by writing the file anew from the old file's
-// own bytes and the writer's bytes for the new records.
+// relies on them, and appends the writer's bytes for the new records behind
+// the old ones, in the file itself: an append costs the new records, not the
+// file. What a check or an append learns of a file (that every record reads,
+// where the records end) is kept with the file (an extended attribute) for as
+// long as the file's size and modification time stay as they were, so a long
+// journal is read through once, not at every check.
 //
 //   rtl::FileIdentity known;
 //   int32_t count = dunor::OpenTableHeader(tOper, known);   // tOper holds no records
@@ -53,8 +57,9 @@ struct TableFileScan {
 };
 
 // True when the file is in writer form and holds at least `keep` records,
-// each checked as the reader would read it. False for a missing file and for
-// any file not in writer form: read that one whole to learn more.
+// each checked as the reader would read it (or found so earlier, and the file
+// unchanged since). False for a missing file and for any file not in writer
+// form: read that one whole to learn more.
 [[nodiscard]] bool ScanTableFile(const std::string& fileName, int32_t keep, TableFileScan& scan);
 
 // True when the file is in writer form and the last of its first `keep`
@@ -69,11 +74,17 @@ enum class AppendResult : uint8_t {
   kFailed,         // `error` names the file and the reason; the file is as it was
 };
 
-// Writes the file anew as its header, its first `keep` records and then the
-// live records of `records` (a table with the file's fields) as the writer
-// writes them; the kept records are copied as bytes, never read into memory.
-// The write is atomic like every save of a table file. `expected`, when
-// known, is the file as this program last read or wrote it.
+// Makes the file its header, its first `keep` records and then the live
+// records of `records` (a table with the file's fields) as the writer writes
+// them; the kept records are never read into memory. With every record
+// kept, the new ones are written behind them in the file itself, and only
+// then, flushed, does the header count them; with records taken back and
+// none added, the header counts fewer first, then the file is cut. Either way
+// a reader, a kill or a power cut finds the old table or the new one, and
+// after a failure the file is as it was, its size and time too. Otherwise
+// (records taken back and others added, a file with a second name or not
+// writable here) the file is written anew as every save writes one.
+// `expected`, when known, is the file as this program last read or wrote it.
 [[nodiscard]] AppendResult AppendInWriterForm(const std::string& fileName, int32_t keep, TDunorCursor& records,
                                               const rtl::FileIdentity& expected, rtl::FileIdentity& written,
                                               std::string& error);

@@ -256,6 +256,10 @@ class TDunorDataset : public TDataSet {
  protected:
   // Where the in-memory table comes from (TDunorTable).
   virtual void LoadData() = 0;
+  // Reads a fresh table with `read` and takes it in place of the open one;
+  // when `read` fails (or throws), the open table stays as it was and
+  // "Error opening table: " with `read`'s message is raised.
+  void LoadCursor(const std::function<bool(TDunorCursor& fresh, std::string& error)>& read);
   virtual void SaveChanges() {}
   virtual void FreeData() {}
   // Records released by a clone still sit in other views: a view only ever

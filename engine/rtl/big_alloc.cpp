@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "rtl/poison.h"
@@ -25,8 +26,7 @@ void* BigAlloc(size_t bytes) {
   if (aligned > start) ::munmap(raw, aligned - start);
   uintptr_t end = start + size + kHuge;
   if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-  // No huge-page advice: with the usual "defrag=madvise" setting a fault may
-  // stall for compaction, far longer than the small pages cost.
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 
@@ -42,6 +42,20 @@ void Prefault(void* p, size_t bytes) {
   (void)p;
   (void)bytes;
 #endif
+}
+
+void* BufferAlloc(size_t bytes) {
+  if (bytes >= kBigAllocThreshold) return BigAlloc(bytes);
+  void* p = std::malloc(bytes == 0 ? 1 : bytes);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void BufferFree(void* p, size_t bytes) {
+  if (bytes >= kBigAllocThreshold)
+    BigFree(p, bytes);
+  else
+    std::free(p);
 }
 
 void BigFree(void* p, size_t bytes) {

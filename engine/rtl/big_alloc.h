@@ -14,6 +14,12 @@ inline constexpr size_t kBigAllocThreshold = size_t{2} << 20;
 void* BigAlloc(size_t bytes);
 void BigFree(void* p, size_t bytes);
 
+// A working buffer: from BigAlloc when it is large, else from the C++ heap,
+// so that a small one does not take a whole huge page. Contents undefined.
+// Free with the size it was allocated with.
+void* BufferAlloc(size_t bytes);
+void BufferFree(void* p, size_t bytes);
+
 // Makes the pages of [p, p + bytes) present now, in one call, instead of one
 // fault at a time as they are first written: on a virtual machine a fault
 // can cost microseconds, and a table of a hundred megabytes takes tens of

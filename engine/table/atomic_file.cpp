@@ -13,43 +13,36 @@
 #include <optional>
 
 #include "DunorConst.h"
+#include "rtl/fd.h"
 
 namespace dunor {
 
+using rtl::Fd;
+
 namespace {
 
-FileFaultHook& Hook() {
-  static FileFaultHook hook;
-  return hook;
-}
 // The file being written, while `fill` runs, so that the hook sees its writes.
 const std::string* g_writing = nullptr;
 
 int Fault(FileStep step, const std::string* fileName = g_writing) {
-  return Hook() && fileName ? Hook()(step, *fileName) : 0;
+  FileFault* fault = rtl::Seam<FileFault>::Installed();
+  return fault && fileName ? fault->At(step, *fileName) : 0;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // An exclusive lock on a folder while it lives. Where the file system has no
 // such locks (a network share may refuse them on a folder), saves go on
 // without, under temporary names of their own (see Place): they are still
 // whole, only the check that the target is unchanged is then no longer one
 // step with the rename.
+// The hook sees the writes to the file while this lives, however it ends.
+class Writing {
+ public:
+  explicit Writing(const std::string& name) { g_writing = &name; }
+  ~Writing() { g_writing = nullptr; }
+  Writing(const Writing&) = delete;
+  Writing& operator=(const Writing&) = delete;
+};
+
 class FolderLock {
  public:
   explicit FolderLock(int dir) : dir_(dir) {
@@ -170,15 +163,10 @@ std::string TemporaryName(const std::string& fileName) {
   return (p.parent_path() / Place::TemporaryOf(p.filename().string())).string();
 }
 
-void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
-
-ScopedFileFault::ScopedFileFault(const std::string& fileName, FileStep step, int err) {
-  SetFileFaultHook([file = rtl::AbsoluteFileName(fileName), step, err](FileStep at, const std::string& name) {
-    return at == step && rtl::AbsoluteFileName(name) == file ? err : 0;
-  });
-}
-
-void ScopedFileFault::Remove() { SetFileFaultHook(nullptr); }
+ScopedFileFault::ScopedFileFault(const std::string& fileName, FileStep step, int err)
+    : ScopedFileFaultHook([file = rtl::AbsoluteFileName(fileName), step, err](FileStep at, const std::string& name) {
+        return at == step && rtl::AbsoluteFileName(name) == file ? err : 0;
+      }) {}
 
 int WriteAll(int fd, std::string_view bytes) {
   if (int err = Fault(FileStep::kWrite)) return err;
@@ -270,9 +258,20 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
   ::fchmod(file.get(), owner.mode);  // the open's mode went through the umask
   KeepOwners(file.get(), owner);
 
-  g_writing = &fileName;
-  err = fill(file.get());
-  g_writing = nullptr;
+  {
+    const Writing writing(fileName);
+    try {
+      err = fill(file.get());
+    } catch (...) {
+      if (named) ::unlinkat(dir, place.temporary.c_str(), 0);
+      throw;
+    }
+  }
+  if (err == kFillRefused) {
+    // Nothing has the file's name yet: an unnamed file goes with its descriptor.
+    if (named) ::unlinkat(dir, place.temporary.c_str(), 0);
+    return false;
+  }
   if (!err) err = Fault(FileStep::kSync, &fileName);
   if (!err && ::fsync(file.get()) != 0) err = errno;
   bool refused = false;
@@ -311,6 +310,77 @@ bool WriteFileAtomically(const std::string& fileName, const std::function<int(in
   }
   ::fsync(dir);  // the rename itself, durable
   return true;
+}
+
+}  // namespace dunor
+
+namespace dunor {
+
+int WriteAt(int fd, int64_t offset, std::string_view bytes) {
+  if (int err = Fault(FileStep::kWrite)) return err;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int SyncData(int fd) {
+  if (int err = Fault(FileStep::kSync)) return err;
+  return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+InPlace ChangeFileInPlace(const std::string& fileName, const std::function<int(int fd, const struct stat& st)>& change,
+                          std::string& error, const rtl::FileIdentity& expected, rtl::FileIdentity& written) {
+  error.clear();
+  Place place(fileName);
+  int err = place.dir.get() < 0 ? errno : Fault(FileStep::kCreate, &fileName);
+  Fd file;
+  if (!err) {
+    file.Reset(::openat(place.dir.get(), place.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0) err = errno;
+  }
+  // Not ours to write, or not a plain file: a new file in its place may
+  // still be possible; a missing one is for the caller to create. A
+  // read-only file system is neither.
+  if (err == ENOENT || err == EACCES || err == EPERM || err == ELOOP || err == ETXTBSY) return InPlace::kNotHere;
+  if (err) {
+    error = DunorConst::CannotCreateFile(fileName, std::strerror(err));
+    return InPlace::kFailed;
+  }
+  struct stat st {};
+  // A second name would see the change too; a replacement would not.
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return InPlace::kNotHere;
+  const FolderLock lock(place.dir.get());
+  const rtl::FileIdentity opened = rtl::FileIdentity::Of(st);
+  struct stat named {};
+  const bool renamed =
+      ::fstatat(place.dir.get(), place.name.c_str(), &named, 0) != 0 || rtl::FileIdentity::Of(named) != opened;
+  if (renamed || (expected.Known() && opened != expected)) {
+    error = DunorConst::FileReplaced(fileName);
+    return InPlace::kReplaced;
+  }
+  {
+    const Writing writing(fileName);
+    err = change(file.get(), st);
+  }
+  if (err == kNotInPlace) return InPlace::kNotHere;
+  if (err) {
+    // What `change` added goes, and the file keeps the time it had, so
+    // that nothing tells this attempt from none.
+    if (::ftruncate(file.get(), st.st_size) == 0) {
+      const struct timespec times[2] = {st.st_atim, st.st_mtim};
+      ::futimens(file.get(), times);
+    }
+    if (err != kFillRefused) error = DunorConst::CannotWriteFile(fileName, std::strerror(err));
+    return InPlace::kFailed;
+  }
+  written = rtl::FileIdentity::OfFd(file.get());
+  return InPlace::kChanged;
 }
 
 }  // namespace dunor

@@ -31,6 +31,8 @@
 // `error` names the file and the system's reason.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -62,7 +64,10 @@ struct AtomicWriteOptions {
                                        std::string& error, AtomicWriteOptions options = {});
 
 // The same with the content written by `fill` into the temporary file's
-// descriptor; `fill` returns 0, or the errno value of what failed.
+// descriptor; `fill` returns 0, the errno value of what failed, or
+// kFillRefused when it gave up for a reason of its own, which it has put
+// into `error` itself (the write then fails and leaves `error` as it is).
+inline constexpr int kFillRefused = -1;
 [[nodiscard]] bool WriteFileAtomically(const std::string& fileName, const std::function<int(int fd)>& fill,
                                        std::string& error, AtomicWriteOptions options = {});
 
@@ -70,6 +75,37 @@ struct AtomicWriteOptions {
 // at `offset` (copied by the kernel where it can). 0 or an errno value.
 [[nodiscard]] int WriteAll(int fd, std::string_view bytes);
 [[nodiscard]] int CopyRange(int from, int64_t offset, int64_t length, int to);
+
+// A file changed where it is instead of replaced: for a table that only
+// grows at its end, where writing it anew would cost the whole file. Only
+// the caller knows in what order its bytes must reach the disk so that no
+// crash leaves a torn file: `change` writes them with WriteAt and flushes
+// them with SyncData in that order.
+//
+// `change` gets the file open for reading and writing, under the folder's
+// lock (taken as WriteFileAtomically takes it), once the name is known to
+// still name that file and the file to be `expected` (when known). It
+// returns 0, an errno value, kFillRefused (its reason put into `error`), or
+// kNotInPlace having written nothing. When it fails, it has put back what
+// it overwrote within the file's old size; the size and the modification
+// time are put back here, so that the file is as it was, its identity too.
+enum class InPlace : uint8_t {
+  kChanged,   // `written` is the file's identity now
+  kReplaced,  // the file is not `expected`: nothing written; `error` says so
+  kFailed,    // `error` names the file and the reason; the file is as it was
+  kNotHere,   // the file cannot be changed in place (not writable here, or a
+              // second name for it); nothing written: replace it instead
+};
+inline constexpr int kNotInPlace = -2;
+[[nodiscard]] InPlace ChangeFileInPlace(const std::string& fileName,
+                                        const std::function<int(int fd, const struct stat& st)>& change,
+                                        std::string& error, const rtl::FileIdentity& expected,
+                                        rtl::FileIdentity& written);
+
+// For `change`: all of `bytes` at `offset`; the file's data flushed to the
+// disk (its size too). 0 or an errno value.
+[[nodiscard]] int WriteAt(int fd, int64_t offset, std::string_view bytes);
+[[nodiscard]] int SyncData(int fd);
 
 // The fixed name of `fileName`'s temporary file: ".NAME.tmp" beside it.
 std::string TemporaryName(const std::string& fileName);

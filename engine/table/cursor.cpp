@@ -96,7 +96,7 @@ TDunorCursor::~TDunorCursor() {
 
 // --- blocks -------------------------------------------------------------
 
-TDunorRecord* TDunorCursor::NewEntry() {
+TDunorRecord* TDunorCursor::NewEntrySlow() {
   TDunorRecord* e;
   if (!freeBlocks_.empty()) {
     e = freeBlocks_.back();
@@ -107,11 +107,17 @@ TDunorRecord* TDunorCursor::NewEntry() {
     }
     if (blockChunkUsed_ == blockChunkCap_) {
       // Chunks grow with the table so a million records need few of them.
+      // A large one fills its last huge page too: a page begun is a page paid.
       size_t count = std::max(kEntriesPerChunk, liveBlocks_ / 4);
       size_t bytes = count * blockSize_;
+      if (bytes >= rtl::kBigAllocThreshold) {
+        bytes = (bytes + rtl::kBigAllocThreshold - 1) / rtl::kBigAllocThreshold * rtl::kBigAllocThreshold;
+        count = bytes / blockSize_;
+      }
       auto* chunk = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
       rtl::Poison(chunk, bytes);  // blocks are unpoisoned as they are handed out
       blockChunks_.emplace_back(chunk, bytes);
+      blockChunkBase_ = chunk;
       blockChunkUsed_ = 0;
       blockChunkCap_ = count;
       blockChunkPrefaulted_ = bytes >= rtl::kBigAllocThreshold ? 0 : bytes;
@@ -124,15 +130,9 @@ TDunorRecord* TDunorCursor::NewEntry() {
       rtl::Prefault(blockChunks_.back().first + blockChunkPrefaulted_, step);
       blockChunkPrefaulted_ += step;
     }
-    e = reinterpret_cast<TDunorRecord*>(blockChunks_.back().first + blockChunkUsed_++ * blockSize_);
+    e = reinterpret_cast<TDunorRecord*>(blockChunkBase_ + blockChunkUsed_++ * blockSize_);
   }
-  ++liveBlocks_;
-  // The entry and its values; the block's padding stays out of bounds.
-  rtl::Unpoison(e, sizeof(TDunorRecord) + static_cast<size_t>(recordSize_));
-  new (e) TDunorRecord();
-  e->Values = reinterpret_cast<uint8_t*>(e) + sizeof(TDunorRecord);
-  std::memset(e->Values, 0, static_cast<size_t>(recordSize_));
-  return e;
+  return StartEntry(e);
 }
 
 void TDunorCursor::ReleaseEntryBuffers(TDunorRecord* e) {
@@ -165,7 +165,9 @@ void TDunorCursor::ResetPools() {
       delete[] chunk;
   }
   blockChunks_.clear();
+  blockChunkBase_ = nullptr;
   blockChunkUsed_ = blockChunkCap_ = 0;
+  blockChunkPrefaulted_ = 0;
   std::vector<TDunorRecord*>().swap(freeBlocks_);
   blockSize_ = 0;
   liveBlocks_ = 0;
@@ -369,15 +371,6 @@ std::string_view TDunorCursor::GetString(const uint8_t* buffer, const TDunorFiel
     case dtGraphic: return GetBlob(buffer, f);
     default: return {};
   }
-}
-
-dunor::ValueHeap::Handle TDunorCursor::NewString(std::string_view text) {
-  auto h = heap_.Alloc(kStringHeader + text.size() + 1);
-  uint8_t* p = heap_.Ptr(h);
-  Store<uint16_t>(p, static_cast<uint16_t>(text.size()));
-  std::memcpy(p + kStringHeader, text.data(), text.size());
-  p[kStringHeader + text.size()] = 0;
-  return h;
 }
 
 void TDunorCursor::SetString(uint8_t* buffer, const TDunorField& f, std::string_view text) {

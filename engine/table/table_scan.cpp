@@ -151,6 +151,18 @@ bool ScanWriterForm(std::string_view image, int32_t keep, ImageScan& out) {
     if (i + 1 == keep) out.KeepEnd = p - data;
   }
   out.RecordCount = count;
+  out.RecordsEnd = p - data;
+  return true;
+}
+
+bool ScanWriterFormHeader(std::string_view head, ImageScan& out) {
+  std::vector<FieldForm> forms;
+  int32_t count = 0;
+  int64_t start = 0;
+  if (!HeaderInWriterForm(head, 0, count, start, forms)) return false;
+  out.RecordCount = count;
+  out.RecordsStart = start;
+  out.KeepEnd = start;
   return true;
 }
 
@@ -202,6 +214,7 @@ bool ScanWriterFormFile(int fd, int32_t keep, ImageScan& out) {
     }
   }
   out.RecordCount = count;
+  out.RecordsEnd = filePos + static_cast<int64_t>(at);
   return true;
 }
 

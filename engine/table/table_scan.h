@@ -22,10 +22,16 @@ struct ImageScan {
   int32_t RecordCount = 0;   // the header's count; every one of them reads
   int64_t RecordsStart = 0;  // the first byte after the field section
   int64_t KeepEnd = 0;       // the first byte after the first `keep` records
+  int64_t RecordsEnd = 0;    // the first byte after the last record
 };
 
 // True when `image` is in writer form and holds at least `keep` records.
 [[nodiscard]] bool ScanWriterForm(std::string_view image, int32_t keep, ImageScan& out);
+
+// True when the header and field section at the start of `head` are in
+// writer form; sets RecordCount and RecordsStart only. The records are not
+// looked at.
+[[nodiscard]] bool ScanWriterFormHeader(std::string_view head, ImageScan& out);
 
 // The same for the file open on `fd` (read with pread; its offset stays).
 // False also when the file cannot be read.

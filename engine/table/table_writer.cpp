@@ -8,6 +8,7 @@
 #include "rtl/guid.h"
 #include "table/DunorCursor.h"
 #include "table/atomic_file.h"
+#include "table/image_output.h"
 #include "table/sapphire.h"
 #include "table/slot_access.h"
 #include "table/table_image.h"
@@ -61,16 +62,61 @@ bool TDunorCursor::FirstCodeIsNotesMark() const {
 
 int64_t TDunorCursor::WriteTable(rtl::TMemoryStream& stream, std::string& error) {
   if (!CheckStructure({}, error)) return -1;
-  return WriteImage(stream, {}, error);
+  dunor::StreamImageOutput out(stream, EstimateImageSize());
+  int ioError = 0;
+  const int64_t length = WriteImage(out, {}, error, ioError);
+  if (length < 0) out.Abandon();
+  return length;
 }
 
-int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error) {
-  const int64_t start = stream.Position();
-  const int64_t estimate = EstimateImageSize();
-  stream.Reserve(start + estimate + 64);
+namespace {
+
+// How the writer writes a field's value, worked out once per image.
+struct ValuePlan {
+  enum Kind : uint8_t { kNone, kInt16, kInt32, kInt64, kDouble, kSmallStr, kString, kBlob };
+  Kind kind;
+  int32_t offset;
+};
+
+ValuePlan::Kind PlanKind(uint8_t type) {
+  switch (type) {
+    case dtSmallInt:
+    case dtBoolean: return ValuePlan::kInt16;
+    case dtInteger:
+    case dtDate:
+    case dtTime:
+    case dtAutoInc: return ValuePlan::kInt32;
+    case dtInt64: return ValuePlan::kInt64;
+    case dtDouble:
+    case dtCurrency:
+    case dtDateTime: return ValuePlan::kDouble;
+    case dtSmallStr: return ValuePlan::kSmallStr;
+    case dtString: return ValuePlan::kString;
+    case dtBLOB:
+    case dtMemo:
+    case dtFmtMemo:
+    case dtGraphic: return ValuePlan::kBlob;
+    default: return ValuePlan::kNone;
+  }
+}
+
+}  // namespace
+
+int64_t TDunorCursor::WriteImage(dunor::ImageOutput& out, std::string_view tableName, std::string& error,
+                                 int& ioError) {
+  ioError = 0;
+  const int64_t start = out.Offset();
+  // Header bytes stay in the first piece: the counts are filled in at the end.
+  auto put = [&](const void* src, size_t n) {
+    if ((ioError = out.Room(n, false)) != 0) return false;
+    std::memcpy(out.base + out.pos, src, n);
+    out.pos += n;
+    return true;
+  };
+  auto putValue = [&](auto v) { return put(&v, sizeof v); };
+  auto failed = [&] { return int64_t{-1}; };
   Protected = !Password.empty();
-  stream.WriteValue<int32_t>(0);
-  stream.WriteValue<uint8_t>(Protected ? kProtectedKind : kPlainKind);
+  if (!putValue(int32_t{0}) || !putValue(Protected ? kProtectedKind : kPlainKind)) return failed();
   std::string guid;
   if (Protected) {
     guid = FixedGuid.size() == 38 ? FixedGuid : rtl::NewGuidText();
@@ -84,52 +130,32 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
     TSapphire& cipher = dunor::SessionCipher();
     cipher.SetKey(Password);
     cipher.EncryptBuffer(copy, 38);
-    stream.Write(copy, dunor::kGuidBlockSize);
+    if (!put(copy, dunor::kGuidBlockSize)) return failed();
   }
   // A header that declared more fields than its section described is
   // written with the fields we know: the reader refuses the other way round.
   DeclaredFieldCount = std::clamp(DeclaredFieldCount, 0, FieldCount());
-  const int64_t countPos = stream.Position();
-  stream.WriteValue<int32_t>(0);
-  stream.WriteValue<int32_t>(DeclaredFieldCount);
+  const int64_t countPos = out.Offset();
   BuildFieldSection();
-  stream.WriteValue<int32_t>(static_cast<int32_t>(FieldSection.size()));
-  stream.Write(FieldSection.data(), static_cast<int64_t>(FieldSection.size()));
-  const int64_t dataStart = stream.Position();
+  if (!putValue(int32_t{0}) || !putValue(DeclaredFieldCount) || !putValue(static_cast<int32_t>(FieldSection.size())) ||
+      !put(FieldSection.data(), FieldSection.size()))
+    return failed();
+  const int64_t dataStart = out.Offset();
+  if (Protected) out.Encipher(dataStart, guid);
   if (!Notes.empty() || FirstCodeIsNotesMark()) {
-    stream.WriteValue<uint8_t>(kNotesMark);
-    stream.WriteValue<int16_t>(static_cast<int16_t>(Notes.size()));
-    stream.Write(Notes.data(), static_cast<int64_t>(Notes.size()));
+    if (!putValue(kNotesMark) || !putValue(static_cast<int16_t>(Notes.size())) || !put(Notes.data(), Notes.size()))
+      return failed();
   }
 
-  // Records are assembled straight into the buffer: the map is patched once
-  // the values are known. `ensure` grows it when an estimate was short.
-  size_t pos = static_cast<size_t>(stream.Position());
-  size_t cap = pos;
-  uint8_t* base = nullptr;
-  auto ensure = [&](size_t n) {
-    if (pos + n <= cap) return;
-    stream.SetSizeUninitialized(static_cast<int64_t>(std::max(pos + n, cap + cap / 2 + 4096)));
-    base = stream.Memory();
-    cap = static_cast<size_t>(stream.Size());
-  };
-  auto put = [&](const void* src, size_t n) {
-    ensure(n);
-    std::memcpy(base + pos, src, n);
-    pos += n;
-  };
-  // One step for the whole image when the stored sizes are current.
-  ensure(static_cast<size_t>(std::max<int64_t>(estimate - (static_cast<int64_t>(pos) - start), 0)));
-  // What the reader would refuse is refused here, in the same pass: the
-  // image is only in memory, so nothing has been touched yet.
-  auto refuse = [&](std::string message) {
-    error = std::move(message);
-    stream.SetSizeUninitialized(start);
-    stream.SetPosition(start);
-    return int64_t{-1};
-  };
+  // Records are assembled straight into the output's buffer: the map is
+  // patched once the values are known, so a record is never split between
+  // pieces. What the reader would refuse is refused here, in the same pass,
+  // before the output is complete: a save then leaves the file alone.
   const std::string table = TableLabel(tableName);
   const int declared = DeclaredFieldCount;
+  std::vector<ValuePlan> plan(static_cast<size_t>(declared));
+  for (int k = 0; k < declared; ++k)
+    plan[static_cast<size_t>(k)] = {PlanKind(fields_[k]->FieldType), fields_[k]->Offset};
   int32_t written = 0;
   int lastPercent = 0;
   const int64_t total = RecordCount();
@@ -137,77 +163,80 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
     const TDunorRecord* e = records_[static_cast<size_t>(i)];
     if (e->State == rsDeleted || e->State == rsRemoved) continue;
     ++written;
-    if (declared <= 0) return refuse(DunorConst::RecordsWithoutFields(table));
-    ensure(static_cast<size_t>(declared) + static_cast<size_t>(std::max(e->StoredSize, 0)));
-    const size_t mapPos = pos;
-    std::memset(base + pos, 0, static_cast<size_t>(declared));
-    pos += static_cast<size_t>(declared);
-    for (int k = 0; k < declared; ++k) {
-      const TDunorField& f = *fields_[k];
-      const uint8_t* slot = e->Values + f.Offset;
-      uint8_t code = 0;
-      switch (f.FieldType) {
-        case dtSmallInt:
-        case dtBoolean:
-          if (Load<int16_t>(slot)) {
-            code = 2;
-            put(slot, 2);
-          }
-          break;
-        case dtInteger:
-        case dtDate:
-        case dtTime:
-        case dtAutoInc:
-          if (Load<int32_t>(slot)) {
-            code = 4;
-            put(slot, 4);
-          }
-          break;
-        case dtInt64:
-          if (Load<int64_t>(slot)) {
-            code = 8;
-            put(slot, 8);
-          }
-          break;
-        case dtDouble:
-        case dtCurrency:
-        case dtDateTime:
-          if (Load<double>(slot) != 0.0) {
-            code = 8;
-            put(slot, 8);
-          }
-          break;
-        case dtSmallStr: {
-          auto v = GetString(e->Values, f);
-          if (!v.empty()) {
-            code = static_cast<uint8_t>(v.size());
-            put(v.data(), v.size());
-          }
-          break;
-        }
-        case dtString:
-        case dtBLOB:
-        case dtMemo:
-        case dtFmtMemo:
-        case dtGraphic: {
-          auto v = f.FieldType == dtString ? StringValue(slot) : GetBlob(e->Values, f);
-          const int64_t length = static_cast<int64_t>(v.size());
-          if (f.FieldType == dtString && length > kMaxStringLength)
-            return refuse(DunorConst::StringTooLong(table, rtl::AnsiToUtf8(f.FieldName), written, length));
-          if (f.FieldType != dtString && length > kMaxBlobLength)
-            return refuse(DunorConst::BlobTooLong(table, rtl::AnsiToUtf8(f.FieldName), written, length));
-          if (!v.empty()) {
-            code = 4;
-            int32_t n = static_cast<int32_t>(v.size());
-            put(&n, 4);
-            put(v.data(), v.size());
-          }
-          break;
-        }
-        default: break;
-      }
-      base[mapPos + static_cast<size_t>(k)] = code;
+    if (declared <= 0) {
+      error = DunorConst::RecordsWithoutFields(table);
+      return failed();
     }
+    // Room for the whole record as last stored; a value that outgrew it
+    // makes more, in the same piece. The record is built through local
+    // pointers, given back to `out` where it may move its buffer.
+    if ((ioError = out.Room(static_cast<size_t>(declared) + static_cast<size_t>(std::max(e->StoredSize, 0)), true)))
+      return failed();
+    const size_t mapPos = out.pos;
+    uint8_t* dst = out.base + mapPos + declared;
+    uint8_t* limit = out.base + out.cap;
+    std::memset(out.base + mapPos, 0, static_cast<size_t>(declared));
+    auto room = [&](size_t n) {
+      if (static_cast<size_t>(limit - dst) >= n) return true;
+      out.pos = static_cast<size_t>(dst - out.base);
+      if ((ioError = out.Room(n, false)) != 0) return false;
+      dst = out.base + out.pos;
+      limit = out.base + out.cap;
+      return true;
+    };
+    auto number = [&](int k, const uint8_t* slot, auto zero) {
+      decltype(zero) v;
+      std::memcpy(&v, slot, sizeof v);
+      if (v == zero) return true;
+      if (!room(sizeof v)) return false;
+      std::memcpy(dst, &v, sizeof v);
+      dst += sizeof v;
+      out.base[mapPos + static_cast<size_t>(k)] = sizeof v;
+      return true;
+    };
+    auto bytes = [&](int k, std::string_view v, bool counted) {
+      if (v.empty()) return true;
+      if (!room(v.size() + (counted ? 4 : 0))) return false;
+      if (counted) {
+        const auto n = static_cast<int32_t>(v.size());
+        std::memcpy(dst, &n, 4);
+        dst += 4;
+      }
+      std::memcpy(dst, v.data(), v.size());
+      dst += v.size();
+      out.base[mapPos + static_cast<size_t>(k)] = counted ? 4 : static_cast<uint8_t>(v.size());
+      return true;
+    };
+    for (int k = 0; k < declared; ++k) {
+      const ValuePlan& f = plan[static_cast<size_t>(k)];
+      const uint8_t* slot = e->Values + f.offset;
+      bool ok = true;
+      switch (f.kind) {
+        case ValuePlan::kInt16: ok = number(k, slot, int16_t{0}); break;
+        case ValuePlan::kInt32: ok = number(k, slot, int32_t{0}); break;
+        case ValuePlan::kInt64: ok = number(k, slot, int64_t{0}); break;
+        case ValuePlan::kDouble: ok = number(k, slot, 0.0); break;
+        case ValuePlan::kSmallStr: ok = bytes(k, GetString(e->Values, *fields_[k]), false); break;
+        case ValuePlan::kString:
+        case ValuePlan::kBlob: {
+          const auto v = f.kind == ValuePlan::kString ? StringValue(slot) : BlobValue(slot);
+          const auto length = static_cast<int64_t>(v.size());
+          if (f.kind == ValuePlan::kString && length > kMaxStringLength) {
+            error = DunorConst::StringTooLong(table, rtl::AnsiToUtf8(fields_[k]->FieldName), written, length);
+            return failed();
+          }
+          if (f.kind == ValuePlan::kBlob && length > kMaxBlobLength) {
+            error = DunorConst::BlobTooLong(table, rtl::AnsiToUtf8(fields_[k]->FieldName), written, length);
+            return failed();
+          }
+          ok = bytes(k, v, true);
+          break;
+        }
+        case ValuePlan::kNone: break;
+      }
+      if (!ok) return failed();
+    }
+    out.pos = static_cast<size_t>(dst - out.base);
     // Counted by position in Records, reported only for what was written.
     if (OnProgress) {
       int p = RoundPercent(i + 1, total);
@@ -217,17 +246,11 @@ int64_t TDunorCursor::WriteImage(rtl::TMemoryStream& stream, std::string_view ta
       }
     }
   }
-  stream.SetSizeUninitialized(static_cast<int64_t>(pos));
-  stream.SetPosition(static_cast<int64_t>(pos));
-  const int64_t end = stream.Position();
-  Store<int32_t>(stream.Memory() + countPos, written);
-  Store<int32_t>(stream.Memory() + start, static_cast<int32_t>(end - start));
-  if (Protected) {
-    TSapphire& cipher = dunor::SessionCipher();
-    cipher.SetKey(guid);
-    cipher.EncryptBuffer(stream.Memory() + dataStart, static_cast<size_t>(end - dataStart));
-  }
-  stream.SetPosition(end);
+  const int64_t end = out.Offset();
+  const auto length = static_cast<int32_t>(end - start);
+  if ((ioError = out.Finish()) != 0 || (ioError = out.Patch(countPos, &written, 4)) != 0 ||
+      (ioError = out.Patch(start, &length, 4)) != 0)
+    return failed();
   return end - start;
 }
 
@@ -279,17 +302,22 @@ bool TDunorCursor::SaveToFile(const std::string& fileName, TDunorSaveOptions opt
     if (!order.empty()) records_ = std::move(order);
     return false;
   };
-  rtl::TMemoryStream image;
+  // The image goes to the file as it is built, a piece at a time; a record
+  // the writer refuses fails the write, so the file is not touched.
+  auto fill = [&](int fd) {
+    dunor::FileImageOutput out(fd, static_cast<size_t>(std::clamp<int64_t>(EstimateImageSize() + 64, 64, 1 << 20)));
+    int ioError = 0;
+    if (WriteImage(out, fileName, error, ioError) >= 0) return 0;
+    return ioError ? ioError : dunor::kFillRefused;
+  };
   try {
-    if (WriteImage(image, fileName, error) < 0) return fail();
+    if (!dunor::WriteFileAtomically(fileName, fill, error, checked)) {
+      if (refused && replaced) *replaced = true;
+      return fail();
+    }
   } catch (...) {
     fail();
     throw;
-  }
-  const std::string_view bytes(reinterpret_cast<const char*>(image.Memory()), static_cast<size_t>(image.Size()));
-  if (!dunor::WriteFileAtomically(fileName, {bytes}, error, checked)) {
-    if (refused && replaced) *replaced = true;
-    return fail();
   }
   if (origin) {
     OriginFile = target;

@@ -10,10 +10,10 @@ namespace dunor {
 
 void ValueHeap::Chunk::Allocate(size_t bytes) {
   Release();
+  // A large chunk takes its huge pages as it is carved, so the unused end
+  // of the last one costs nothing.
   data = bytes >= rtl::kBigAllocThreshold ? static_cast<uint8_t*>(rtl::BigAlloc(bytes)) : new uint8_t[bytes];
   size = bytes;
-  // At most 4 MiB, and carved from at once.
-  if (bytes >= rtl::kBigAllocThreshold) rtl::Prefault(data, size);
   rtl::Poison(data, size);  // blocks are unpoisoned as they are handed out
 }
 
@@ -42,7 +42,7 @@ uint32_t ValueHeap::NewChunk(size_t bytes) {
   return index;
 }
 
-ValueHeap::Handle ValueHeap::Alloc(size_t n) {
+ValueHeap::Handle ValueHeap::AllocSlow(size_t n) {
   const size_t units = Units(n);
   Handle h = 0;
   if (n > kLargeBlock) {
@@ -50,18 +50,22 @@ ValueHeap::Handle ValueHeap::Alloc(size_t n) {
   } else if (units < kSmallUnits && !smallFree_[units].empty()) {
     h = smallFree_[units].back();
     smallFree_[units].pop_back();
+    --freed_;
   } else if (auto it = units >= kSmallUnits ? largeFree_.find(units) : largeFree_.end(); it != largeFree_.end()) {
     h = it->second;
     largeFree_.erase(it);
+    --freed_;
   } else {
-    if (current_ == 0 || used_ + units > (chunks_[current_].size >> kUnitShift)) {
+    if (current_ == 0 || units > room_) {
       size_t bytes = std::max(nextChunkBytes_, units << kUnitShift);
       nextChunkBytes_ = std::min(nextChunkBytes_ * 2, kChunkBytes);
       current_ = NewChunk(bytes);
       used_ = 0;
+      room_ = chunks_[current_].size >> kUnitShift;
     }
     h = (current_ << kOffsetBits) | static_cast<uint32_t>(used_);
     used_ += units;
+    room_ -= units;
   }
   ++live_;
   rtl::Unpoison(Ptr(h), n);  // exactly n: the rounding up stays out of bounds
@@ -79,6 +83,7 @@ void ValueHeap::Free(Handle h, size_t n) {
     return;
   }
   rtl::Poison(Ptr(h), units << kUnitShift);
+  ++freed_;
   if (units < kSmallUnits) {
     smallFree_[units].push_back(h);
   } else {
@@ -93,6 +98,8 @@ void ValueHeap::Reset() {
   freeChunks_.clear();
   current_ = 0;
   used_ = 0;
+  room_ = 0;
+  freed_ = 0;
   nextChunkBytes_ = size_t{64} << 10;
   for (auto& list : smallFree_) std::vector<Handle>().swap(list);
   largeFree_.clear();

@@ -10,6 +10,17 @@
 //   kill_drill [KILLS [MAX_LINES [DIR]]]     defaults: 1000 kills, 300000 lines,
 //                                            a fresh folder under the temp folder
 //
+//   kill_drill --append [KILLS [MAX_LINES [DIR]]]
+//                                            the same for a journal that only
+//                                            grows: a child appends batches of
+//                                            lines in place (AppendInWriterForm)
+//
+// After every kill of an append the journal must read as exactly the
+// batches appended before it or those and the interrupted one, never
+// anything else; its bytes are the writer's bytes for that table, and only
+// an append cut short may have left bytes behind its last record, which the
+// next append replaces.
+//
 // Prints its figures; exits 1 at the first broken promise, naming it.
 #include <fcntl.h>
 #include <signal.h>
@@ -22,13 +33,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "DunorFile.h"
 #include "rtl/memory_stream.h"
 #include "table/DunorCursor.h"
 
@@ -49,18 +63,21 @@ int LinesOf(uint32_t generation, int maxLines) {
 // The table of one generation; its notes name the generation.
 [[noreturn]] void Broken(const std::string& what);
 
-void MakeTable(TDunorCursor& t, uint32_t generation, int maxLines) {
-  TDunorField fields[4];
-  const char* names[] = {"id", "name", "price", "note"};
-  const uint8_t types[] = {dtInteger, dtString, dtDouble, dtMemo};
+// The fields, by name and type; texts of 40 characters.
+void DefineFields(TDunorCursor& t, std::initializer_list<std::pair<const char*, uint8_t>> fields) {
   std::vector<TDunorField> defs;
-  for (int k = 0; k < 4; ++k) {
-    fields[k].FieldName = names[k];
-    fields[k].FieldType = types[k];
-    fields[k].Size = types[k] == dtString ? 40 : 0;
-    defs.push_back(fields[k]);
+  for (const auto& [name, type] : fields) {
+    TDunorField f;
+    f.FieldName = name;
+    f.FieldType = type;
+    f.Size = type == dtString ? 40 : 0;
+    defs.push_back(f);
   }
   t.DefineFields(std::move(defs));
+}
+
+void MakeTable(TDunorCursor& t, uint32_t generation, int maxLines) {
+  DefineFields(t, {{"id", dtInteger}, {"name", dtString}, {"price", dtDouble}, {"note", dtMemo}});
   t.Notes = "generation " + std::to_string(generation);
   const int lines = LinesOf(generation, maxLines);
   dunor::RecordBuffer buf = t.AllocRecordBuffer();
@@ -160,15 +177,185 @@ uint32_t Generation(const fs::path& file, int maxLines, const char* what) {
 
 }  // namespace
 
+// This program again as a child in `mode`, from generation or batch
+// `first` on; what it says comes through the stream returned.
+FILE* StartChild(const char* mode, const fs::path& dir, uint32_t first, int maxLines, pid_t& pid) {
+  static const std::string self = fs::read_symlink("/proc/self/exe").string();
+  int out[2];
+  if (::pipe(out) != 0) Broken("no pipe");
+  pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    const std::string from = std::to_string(first), lines = std::to_string(maxLines);
+    ::execl(self.c_str(), self.c_str(), mode, dir.c_str(), from.c_str(), lines.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  return ::fdopen(out[0], "r");
+}
+
+// --- the journal that only grows ------------------------------------------
+
+// A batch's lines, for the child to append and the parent to expect.
+void MakeBatch(TDunorCursor& t, uint32_t batch, int maxLines) {
+  DefineFields(t, {{"batch", dtInteger}, {"line", dtInteger}, {"name", dtString}});
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
+  std::string error;
+  const int lines = LinesOf(batch, maxLines);
+  for (int i = 0; i < lines; ++i) {
+    const auto b = static_cast<int32_t>(batch);
+    const int32_t line = i + 1;
+    std::memcpy(buf.Data() + t.Fields(0)->Offset, &b, 4);
+    std::memcpy(buf.Data() + t.Fields(1)->Offset, &line, 4);
+    t.SetString(buf.Data(), *t.Fields(2), "line " + std::to_string(line) + " of batch " + std::to_string(batch));
+    if (!t.PostRecord(buf.Data(), nullptr, error)) Broken("a line of batch " + std::to_string(batch) + " is refused");
+  }
+}
+
+// The child: appends batch after batch behind the records the journal has.
+int AppendChild(const fs::path& dir, uint32_t first, int maxLines) {
+  const std::string file = (dir / kTable).string();
+  for (uint32_t b = first;; ++b) {
+    dunor::TableFileScan scan;
+    if (!dunor::ScanTableFile(file, 0, scan)) return 2;
+    TDunorCursor t;
+    MakeBatch(t, b, maxLines);
+    std::string line = "B " + std::to_string(b) + "\n";
+    if (::write(1, line.data(), line.size()) < 0) return 3;
+    rtl::FileIdentity written;
+    std::string error;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (dunor::AppendInWriterForm(file, scan.RecordCount, t, {}, written, error) != dunor::AppendResult::kAppended) {
+      std::fprintf(stderr, "append of batch %u failed: %s\n", b, error.c_str());
+      return 2;
+    }
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    line = "E " + std::to_string(b) + " " + std::to_string(us.count()) + "\n";
+    if (::write(1, line.data(), line.size()) < 0) return 3;
+  }
+}
+
+// How many batches the journal holds, after checking that it reads as
+// exactly those batches and that its bytes are the writer's for them (plus,
+// where `tailAllowed`, bytes behind the last record).
+uint32_t Batches(const fs::path& file, int maxLines, bool tailAllowed, bool& tail) {
+  const std::vector<uint8_t> bytes = Bytes(file);
+  TDunorCursor t;
+  rtl::TMemoryStream s(bytes);
+  std::string error;
+  if (!t.ReadTable(s, error)) Broken("the journal does not read: " + error);
+  uint32_t batch = 0;
+  int line = 0, lines = LinesOf(0, maxLines);
+  for (int i = 0; i < t.RecordCount(); ++i) {
+    int32_t b, l;
+    std::memcpy(&b, t.Records(i)->Values + t.Fields(0)->Offset, 4);
+    std::memcpy(&l, t.Records(i)->Values + t.Fields(1)->Offset, 4);
+    // On to the next batch (past those that have no lines).
+    while (line == lines && static_cast<uint32_t>(b) > batch) {
+      lines = LinesOf(++batch, maxLines);
+      line = 0;
+    }
+    if (static_cast<uint32_t>(b) != batch || l != ++line) Broken("the journal holds lines of no batch in order");
+  }
+  if (line != lines) Broken("the journal ends inside batch " + std::to_string(batch));
+  rtl::TMemoryStream image;
+  if (t.WriteTable(image, error) < 0) Broken("the journal cannot be written: " + error);
+  const auto size = static_cast<size_t>(image.Size());
+  if (bytes.size() < size || std::memcmp(bytes.data(), image.Memory(), size) != 0)
+    Broken("the journal's bytes are not the writer's");
+  tail = bytes.size() > size;
+  if (tail && !tailAllowed) Broken("a finished append left bytes behind the last record");
+  return batch;
+}
+
+int AppendDrill(int kills, int maxLines, const fs::path& dir) {
+  {
+    // Batch 0, saved as any table is.
+    TDunorCursor first;
+    MakeBatch(first, 0, maxLines);
+    std::string error;
+    if (!first.SaveToFile((dir / kTable).string(), 0, false, "", error)) Broken("no journal: " + error);
+  }
+  std::mt19937 rng(20261213);
+  int inAppend = 0, before = 0, after = 0, tails = 0;
+  uint32_t done = 0;
+  // Microseconds an append takes per line, as the child reports them.
+  double usPerLine = 1;
+  for (int k = 0; k < kills; ++k) {
+    pid_t pid = 0;
+    FILE* in = StartChild("--append-child", dir, done + 1, maxLines, pid);
+    char line[64];
+    uint32_t begun = 0;
+    bool appending = false;
+    auto take = [&](const char* l) {
+      char* rest = nullptr;
+      const auto b = static_cast<uint32_t>(std::strtoul(l + 2, &rest, 10));
+      appending = l[0] == 'B';
+      if (appending) {
+        begun = b;
+        return;
+      }
+      done = b;
+      const double us = std::strtod(rest, nullptr);
+      usPerLine = 0.8 * usPerLine + 0.2 * us / (LinesOf(b, maxLines) + 2000);
+    };
+    while (std::fgets(line, sizeof line, in)) {
+      take(line);
+      if (appending) break;
+    }
+    // Anywhere in that append, or just after it.
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(
+        std::uniform_real_distribution<double>(0, 1.3 * usPerLine * (LinesOf(begun, maxLines) + 2000))(rng))));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    while (std::fgets(line, sizeof line, in)) take(line);
+    std::fclose(in);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) Broken("the child ended by itself: an append failed");
+    // Cut short: it takes at least that long.
+    if (appending) usPerLine *= 1.05;
+    bool tail = false;
+    const uint32_t held = Batches(dir / kTable, maxLines, appending, tail);
+    tails += tail;
+    if (appending) {
+      ++inAppend;
+      if (held != done && held != begun) Broken("the journal is neither the old nor the new one");
+      held == begun ? ++after : ++before;
+    } else if (held != done) {
+      Broken("a finished append is not what the journal holds");
+    }
+    done = held;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename() != kTable) Broken("a file was left in the folder: " + e.path().filename().string());
+  }
+  std::printf(
+      "append drill: %d kills survived, %d of them during an append: the journal held the lines from before that "
+      "append %d times and the append's lines too %d times, never anything else; bytes behind the last record were "
+      "left %d times, each replaced by the next append; %u batches of up to %d lines appended\n",
+      kills, inAppend, before, after, tails, done, maxLines);
+  fs::remove_all(dir);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--child")
     return Child(argv[2], static_cast<uint32_t>(std::stoul(argv[3])), std::stoi(argv[4]));
+  if (argc == 5 && std::string(argv[1]) == "--append-child")
+    return AppendChild(argv[2], static_cast<uint32_t>(std::stoul(argv[3])), std::stoi(argv[4]));
+  const bool append = argc > 1 && std::string(argv[1]) == "--append";
+  if (append) {
+    --argc;
+    ++argv;
+  }
   const int kills = argc > 1 ? std::stoi(argv[1]) : 1000;
   const int maxLines = argc > 2 ? std::stoi(argv[2]) : 300000;
   fs::path dir =
       argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("kill_drill_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  if (append) return AppendDrill(kills, maxLines, dir);
 
   std::mt19937 rng(20261212);
   Figures f;
@@ -180,21 +367,9 @@ int main(int argc, char** argv) {
   // kills themselves: up after a kill inside a save, down after one that
   // came too late, so that the kills spread over the whole of a save.
   double usPerLine = 1;
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   while (f.kills < kills) {
-    int out[2];
-    if (::pipe(out) != 0) Broken("no pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      const std::string first = std::to_string(fileGen + 1), lines = std::to_string(maxLines);
-      ::execl(self.c_str(), self.c_str(), "--child", dir.c_str(), first.c_str(), lines.c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* in = ::fdopen(out[0], "r");
+    pid_t pid = 0;
+    FILE* in = StartChild("--child", dir, fileGen + 1, maxLines, pid);
     uint32_t begun = 0;
     bool saving = false;
     char line[64];

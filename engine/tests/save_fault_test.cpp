@@ -293,7 +293,7 @@ TEST_F(SaveFaultTest, AFileReplacedWhileTheSaveIsWrittenIsNotOverwrittenEither) 
   FreshMenu(t);
   const Before before(file, t);
   bool replaced = false;
-  dunor::SetFileFaultHook([&](dunor::FileStep step, const std::string&) {
+  dunor::ScopedFileFaultHook fault([&](dunor::FileStep step, const std::string&) {
     if (step == dunor::FileStep::kSync && !replaced) {
       replaced = true;
       EXPECT_TRUE(InAnotherProcess([&] { SaveAsAnotherProgram(file); }));
@@ -301,7 +301,7 @@ TEST_F(SaveFaultTest, AFileReplacedWhileTheSaveIsWrittenIsNotOverwrittenEither) 
     return 0;
   });
   EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }), "tMenu: " + DunorConst::FileReplaced(file));
-  dunor::SetFileFaultHook(nullptr);
+  fault.Remove();
   ASSERT_TRUE(replaced);
   EXPECT_EQ(Names(file), (std::vector<std::string>{"tea", "apple", "Banana", "from the other program"}));
   EXPECT_EQ(FileText(dir / "menu.~d"), before.backup);
@@ -316,7 +316,7 @@ TEST_F(SaveFaultTest, WithoutUnnamedFilesTheTemporaryNameIsWrittenAndNeverLeft) 
   TDunorTable t("tMenu");
   FreshMenu(t);
   const Before before(file, t);
-  dunor::SetFileFaultHook([&](dunor::FileStep step, const std::string&) {
+  dunor::ScopedFileFaultHook fault([&](dunor::FileStep step, const std::string&) {
     if (step == dunor::FileStep::kUnnamed) return EOPNOTSUPP;
     if (step != dunor::FileStep::kWrite) return 0;
     EXPECT_TRUE(fs::exists(dir / ".menu.d.tmp"));
@@ -325,10 +325,10 @@ TEST_F(SaveFaultTest, WithoutUnnamedFilesTheTemporaryNameIsWrittenAndNeverLeft) 
   EXPECT_EQ(ErrorText([&] { t.SaveToFile(file); }),
             "tMenu: Cannot write file \"" + file + "\": No space left on device");
   before.ExpectKept(file, t, before.backup);
-  dunor::SetFileFaultHook(
+  dunor::ScopedFileFaultHook noUnnamedFiles(
       [](dunor::FileStep step, const std::string&) { return step == dunor::FileStep::kUnnamed ? EOPNOTSUPP : 0; });
   t.SaveToFile(file);
-  dunor::SetFileFaultHook(nullptr);
+  noUnnamedFiles.Remove();
   EXPECT_EQ(Names(file), kChanged);
   EXPECT_EQ(FileText(dir / "menu.~d"), before.file);
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"menu.d", "menu.~d"}));
@@ -357,4 +357,65 @@ TEST_F(SaveFaultTest, OwnSavesAndAVanishedFileAreNotTakenForAnotherProgram) {
   ASSERT_TRUE(InAnotherProcess([&] { fs::remove(file); }));
   t.SaveToFile(file);  // nothing of another program's to lose
   EXPECT_EQ(Names(file), (std::vector<std::string>{"Banana", "apples", "pears"}));
+}
+
+// A save writes the file while it builds it: a record refused, or a write
+// that fails, after the first megabytes went out leaves the file as it was
+// and no temporary file, with unnamed files and without.
+TEST_F(SaveFaultTest, AFailureAfterTheFirstPiecesLeavesTheFileAsItWas) {
+  MakeMenu(file);
+  const std::set<std::string> entries = Entries(dir);
+  const std::string kept = FileText(file);
+  TDunorCursor t;
+  t.DefineFields({Field("name", dtString, 100), Field("note", dtMemo)});
+  dunor::RecordBuffer buf = t.AllocRecordBuffer();
+  std::string err;
+  constexpr int kRecords = 4000;  // about four megabytes
+  for (int i = 0; i < kRecords; ++i) {
+    t.SetString(buf.Data(), *t.Fields(0), "dish " + std::to_string(i));
+    t.SetBlob(buf.Data(), *t.Fields(1), std::string(1000, static_cast<char>('a' + i % 26)));
+    ASSERT_TRUE(t.PostRecord(buf.Data(), nullptr, err)) << err;
+  }
+  TDunorRecord* last = t.Records(kRecords - 1);
+  struct Case {
+    const char* name;
+    bool tooLong;     // the last record's name is longer than the reader reads
+    int failedWrite;  // the write that finds the disk full (0: none)
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a text too long in the last record", true, 0, DunorConst::StringTooLong(file, "name", kRecords, 9000)},
+      {"the disk full at the third piece", false, 3, DunorConst::CannotWriteFile(file, std::strerror(ENOSPC))},
+  };
+  for (const Case& c : cases) {
+    for (bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed file" : ", temporary name"));
+      t.SetString(last->Values, *t.Fields(0), c.tooLong ? std::string(9000, 'x') : "the last dish");
+      int writes = 0;
+      dunor::ScopedFileFaultHook fault([&](dunor::FileStep step, const std::string&) {
+        if (step == dunor::FileStep::kUnnamed && !unnamed) return EOPNOTSUPP;
+        if (step == dunor::FileStep::kWrite && ++writes == c.failedWrite) return ENOSPC;
+        return 0;
+      });
+      EXPECT_FALSE(t.SaveToFile(file, 0, false, "", err));
+      fault.Remove();
+      EXPECT_EQ(err, c.message);
+      EXPECT_GE(writes, c.tooLong ? 3 : c.failedWrite);  // pieces went out before
+      EXPECT_EQ(FileText(file), kept);
+      EXPECT_EQ(Entries(dir), entries);
+    }
+  }
+  // Nothing wrong: the whole table, as a whole image would have been.
+  t.SetString(last->Values, *t.Fields(0), "the last dish");
+  ASSERT_TRUE(t.SaveToFile(file, 0, false, "", err)) << err;
+  // The protected form too: enciphered piece by piece, the same bytes.
+  for (const char* password : {"", "secret"}) {
+    SCOPED_TRACE(*password ? "protected" : "plain");
+    t.Password = password;
+    t.FixedGuid = "{01234567-89AB-CDEF-0123-456789ABCDEF}";
+    ASSERT_TRUE(t.SaveToFile(file, 0, false, "", err)) << err;
+    rtl::TMemoryStream image;
+    ASSERT_GT(t.WriteTable(image, err), 0);
+    EXPECT_EQ(FileText(file), std::string(reinterpret_cast<const char*>(image.Memory()), image.Size()));
+  }
 }

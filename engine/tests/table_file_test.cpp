@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -47,9 +49,30 @@ class TableFileTest : public ::testing::Test {
   void SetUp() override { dir = ScratchDir("tablefile"); }
   void TearDown() override { fs::remove_all(dir); }
 
+  // Reads `bytes` as a stream, and checks that the same bytes read from a
+  // file a window at a time give the same table, or the same message.
   bool Read(TDunorCursor& t, std::vector<uint8_t> bytes) {
+    const std::string password = t.Password;
     rtl::TMemoryStream s(bytes);
-    return t.ReadTable(s, err);
+    const bool ok = t.ReadTable(s, err);
+    const fs::path file = dir / "windows.d";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (size_t window : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 19}) {
+      SCOPED_TRACE("read from a file " + std::to_string(window) + " bytes at a time");
+      TDunorCursor f;
+      f.Password = password;
+      f.PartialOpen = t.PartialOpen;
+      std::string fileError;
+      int ioError = -1;
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      EXPECT_EQ(f.ReadTable(fd, fileError, ioError, window), ok);
+      ::close(fd);
+      EXPECT_EQ(ioError, 0);
+      EXPECT_EQ(fileError, err);
+      EXPECT_TRUE(SameContent(t, f));
+    }
+    return ok;
   }
   std::vector<uint8_t> Write(TDunorCursor& t) {
     rtl::TMemoryStream s;
@@ -622,4 +645,44 @@ TEST_F(TableFileTest, TruncatedAndCorruptedImagesNeverCrash) {
     r.PartialOpen = (round & 1) != 0;
     Read(r, bytes);
   }
+}
+
+TEST_F(TableFileTest, AFileThatCannotBeReadIsNoTable) {
+  struct Case {
+    const char* name;
+    fs::path path;
+    int ioError;
+  };
+  const Case cases[] = {
+      {"missing", dir / "missing.d", ENOENT},
+      {"a folder", dir, EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDunorCursor t;
+    t.PartialOpen = true;
+    int ioError = 0;
+    EXPECT_FALSE(t.ReadTableFile(c.path.string(), err, ioError));
+    EXPECT_EQ(ioError, c.ioError);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(t.FieldCount(), 0);
+  }
+  // Read from the offset it is at, the identity of the file as opened.
+  const auto example = FromHex(kWorkedExample);
+  const fs::path file = dir / "offset.d";
+  std::ofstream(file, std::ios::binary)
+      .write("xyz", 3)
+      .write(reinterpret_cast<const char*>(example.data()), static_cast<std::streamsize>(example.size()));
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
+  TDunorCursor t;
+  int ioError = -1;
+  EXPECT_TRUE(t.ReadTable(fd, err, ioError)) << err;
+  ::close(fd);
+  EXPECT_EQ(t.RecordCount(), 1);
+  rtl::FileIdentity identity;
+  TDunorCursor whole;
+  EXPECT_FALSE(whole.ReadTableFile(file.string(), err, ioError, &identity));
+  EXPECT_EQ(err, DunorConst::SBufferCorruption);
+  EXPECT_EQ(identity, rtl::FileIdentity::OfPath(file.string()));
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,6 +42,31 @@ inline TDunorField Field(std::string name, uint8_t type, uint16_t size = 0) {
   f.FieldType = type;
   f.Size = size;
   return f;
+}
+
+// The same structure and records, value for value: fixed slots byte for
+// byte, texts and BLOBs by their bytes and whether they are null.
+inline bool SameContent(const TDunorCursor& a, const TDunorCursor& b) {
+  if (a.FieldCount() != b.FieldCount() || a.DeclaredFieldCount != b.DeclaredFieldCount ||
+      a.FieldSection != b.FieldSection || a.Notes != b.Notes || a.Protected != b.Protected ||
+      a.RecordCount() != b.RecordCount())
+    return false;
+  for (int i = 0; i < a.RecordCount(); ++i) {
+    const TDunorRecord& x = *a.Records(i);
+    const TDunorRecord& y = *b.Records(i);
+    if (x.StoredSize != y.StoredSize || x.State != y.State) return false;
+    for (int k = 0; k < a.FieldCount(); ++k) {
+      const TDunorField& f = *a.Fields(k);
+      const bool same =
+          !dunor::IsReferencedType(f.FieldType) ? std::memcmp(x.Values + f.Offset, y.Values + f.Offset, f.DataSize) == 0
+          : dunor::IsBlobType(f.FieldType)
+              ? a.GetBlob(x.Values, f) == b.GetBlob(y.Values, f) && a.IsNullRef(x.Values, f) == b.IsNullRef(y.Values, f)
+              : a.GetString(x.Values, f) == b.GetString(y.Values, f) &&
+                    a.IsNullRef(x.Values, f) == b.IsNullRef(y.Values, f);
+      if (!same) return false;
+    }
+  }
+  return true;
 }
 
 // An empty folder of the running test's own, under the system's temp folder.

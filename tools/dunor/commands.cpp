@@ -119,13 +119,13 @@ bool LoadFromHall(TDunorCursor& t, const Args& a, std::ostream& err) {
 bool Load(TDunorCursor& t, const std::string& file, const Args& a, std::ostream& err) {
   if (IsHallConf(file)) return LoadFromHall(t, a, err);
   if (auto it = a.options.find("--password"); it != a.options.end()) t.Password = ToAnsi(it->second, "password");
-  rtl::TMemoryStream s;
-  if (!s.LoadFromFile(file)) {
-    err << "dunor: cannot read " << file << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
   std::string error;
-  if (!t.ReadTable(s, error)) {
+  int ioError = 0;
+  if (!t.ReadTableFile(file, error, ioError)) {
+    if (ioError) {
+      err << "dunor: cannot read " << file << ": " << std::strerror(ioError) << "\n";
+      return false;
+    }
     err << error << "\n";
     return false;
   }

@@ -22,11 +22,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rtl/memory_stream.h"
+#include "rtl/poison.h"
 #include "table/value_heap.h"
 
 enum TDunorFieldType : uint8_t {
@@ -88,6 +90,10 @@ using TDunorSaveOptions = uint8_t;
 class TDunorCursor;
 
 namespace dunor {
+
+class ImageInput;
+class ImageOutput;
+struct SlotPlan;
 
 // A record buffer the caller owns: RecordSize() zero bytes laid out as the
 // table's records, whose String and BLOB values live in the table's heap.
@@ -214,6 +220,17 @@ class TDunorCursor {
   [[nodiscard]] bool SaveToFile(const std::string& fileName, TDunorSaveOptions options, bool caseInsensitive,
                                 const std::string& indexFieldNames, std::string& error, bool* replaced = nullptr);
   [[nodiscard]] bool ReadTable(rtl::TMemoryStream& stream, std::string& error);
+  // The same from the file open on `fd`, from its offset on, read `window`
+  // bytes at a time: the file is never in memory whole, so a table costs its
+  // own memory and little more. When reading the file itself fails, false
+  // with `ioError` set to the errno value and `error` empty, partial open or
+  // not; otherwise `ioError` is 0.
+  [[nodiscard]] bool ReadTable(int fd, std::string& error, int& ioError, size_t window = size_t{256} << 10);
+  // The same for the table file `path`; a name that cannot be opened, or is
+  // no regular file, is an `ioError` too. `identity`, when given, receives
+  // the identity of the file as it was opened.
+  [[nodiscard]] bool ReadTableFile(const std::string& path, std::string& error, int& ioError,
+                                   rtl::FileIdentity* identity = nullptr);
   [[nodiscard]] bool ReadHeader(rtl::TMemoryStream& stream, std::string& error, int32_t& recordCount);
   [[nodiscard]] bool ParseFieldSection(std::string& error);
   [[nodiscard]] bool ReadRecord(rtl::TMemoryStream& stream, std::string& error);
@@ -252,17 +269,53 @@ class TDunorCursor {
  private:
   // A String value in the heap: 16-bit length, the characters, a zero byte.
   static constexpr size_t kStringHeader = 2;
-  dunor::ValueHeap::Handle NewString(std::string_view text);
+  dunor::ValueHeap::Handle NewString(std::string_view text) {
+    const dunor::ValueHeap::Handle h = heap_.Alloc(kStringHeader + text.size() + 1);
+    uint8_t* p = heap_.Ptr(h);
+    const auto n = static_cast<uint16_t>(text.size());
+    std::memcpy(p, &n, kStringHeader);
+    std::memcpy(p + kStringHeader, text.data(), text.size());
+    p[kStringHeader + text.size()] = 0;
+    return h;
+  }
   // Zero-filled record buffers owned by the entries (OldValues) and by
   // RecordBuffer handles: FreeValues, then the buffer, then the reference nulled.
   friend class dunor::RecordBuffer;
   uint8_t* NewBuffer() const;
   void FreeRecordBuffer(uint8_t*& buffer);
+  // The reader's work, on an image from a stream or a file (image_input.h).
+  [[nodiscard]] bool ReadImage(dunor::ImageInput& in, std::string& error);
+  [[nodiscard]] bool ReadHeaderFrom(dunor::ImageInput& in, std::string& error, int32_t& recordCount);
+  // One record from the bytes [from, end), which hold at least its map;
+  // kShort when they end inside it (nothing is kept).
+  enum class RecordStep : uint8_t { kRead, kShort, kFailed };
+  [[nodiscard]] RecordStep ParseRecord(const uint8_t*& from, const uint8_t* end, const dunor::SlotPlan* plan, int known,
+                                       std::string& error);
   // The image, once CheckStructure passed; refuses records the reader would.
-  [[nodiscard]] int64_t WriteImage(rtl::TMemoryStream& stream, std::string_view tableName, std::string& error);
+  // -1 with `error` set when it refuses a record, or with `ioError` set when
+  // the output could not be written.
+  [[nodiscard]] int64_t WriteImage(dunor::ImageOutput& out, std::string_view tableName, std::string& error,
+                                   int& ioError);
   // The first record written would start with the byte that marks notes.
   bool FirstCodeIsNotesMark() const;
-  TDunorRecord* NewEntry();
+  TDunorRecord* NewEntry() {
+    // The next block of the chunk being filled, while no block is free.
+    const size_t end = (blockChunkUsed_ + 1) * blockSize_;
+    if (!freeBlocks_.empty() || blockChunkUsed_ == blockChunkCap_ || end > blockChunkPrefaulted_) return NewEntrySlow();
+    auto* e = reinterpret_cast<TDunorRecord*>(blockChunkBase_ + end - blockSize_);
+    ++blockChunkUsed_;
+    return StartEntry(e);
+  }
+  TDunorRecord* NewEntrySlow();
+  TDunorRecord* StartEntry(TDunorRecord* e) {
+    ++liveBlocks_;
+    // The entry and its values; the block's padding stays out of bounds.
+    rtl::Unpoison(e, sizeof(TDunorRecord) + static_cast<size_t>(recordSize_));
+    new (e) TDunorRecord();
+    e->Values = reinterpret_cast<uint8_t*>(e) + sizeof(TDunorRecord);
+    std::memset(e->Values, 0, static_cast<size_t>(recordSize_));
+    return e;
+  }
   void ReleaseEntryBuffers(TDunorRecord* entry);  // state 4: buffers gone, notice sent
   void ReleaseEntry(TDunorRecord* entry);
   void ResetPools();
@@ -278,6 +331,7 @@ class TDunorCursor {
   // Entries and their value buffers live together in fixed-size blocks.
   size_t blockSize_ = 0;
   std::vector<std::pair<uint8_t*, size_t>> blockChunks_;  // memory, bytes
+  uint8_t* blockChunkBase_ = nullptr;                     // the chunk being filled
   size_t blockChunkUsed_ = 0;
   size_t blockChunkCap_ = 0;
   size_t blockChunkPrefaulted_ = 0;  // bytes of the current chunk made present

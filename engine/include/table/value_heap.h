@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/poison.h"
+
 namespace dunor {
 
 class ValueHeap {
@@ -23,7 +25,20 @@ class ValueHeap {
 
   // A block of at least n bytes (n may be 0: the block is still non-null).
   // Throws std::bad_alloc when memory or handles run out.
-  Handle Alloc(size_t n);
+  Handle Alloc(size_t n) {
+    // While nothing has been given back, a block is the next piece of the
+    // chunk being carved: the way a table file is read.
+    const size_t units = Units(n);
+    if (freed_ == 0 && units <= room_ && n <= kLargeBlock) {
+      const Handle h = (current_ << kOffsetBits) | static_cast<uint32_t>(used_);
+      used_ += units;
+      room_ -= units;
+      ++live_;
+      rtl::Unpoison(Ptr(h), n);  // exactly n: the rounding up stays out of bounds
+      return h;
+    }
+    return AllocSlow(n);
+  }
   // Gives back a block; n must be the size it was allocated with.
   void Free(Handle h, size_t n);
   uint8_t* Ptr(Handle h) const {
@@ -35,8 +50,11 @@ class ValueHeap {
   void Reset();
 
  private:
-  static constexpr unsigned kUnitShift = 2;    // 4-byte units
-  static constexpr unsigned kOffsetBits = 20;  // 4 MiB of units per chunk
+  // Two-byte units: a text (two bytes of length, the characters, a zero
+  // byte) wastes at most one byte to rounding. A chunk is then at most 2 MiB,
+  // one huge page.
+  static constexpr unsigned kUnitShift = 1;
+  static constexpr unsigned kOffsetBits = 20;
   static constexpr uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
   static constexpr size_t kChunkBytes = size_t{1} << (kOffsetBits + kUnitShift);
   static constexpr size_t kLargeBlock = 1 << 20;  // own chunk above this
@@ -57,13 +75,22 @@ class ValueHeap {
     size_t size = 0;
   };
 
-  static size_t Units(size_t n) { return n == 0 ? 1 : (n + 3) >> kUnitShift; }
+  // Under a sanitizer a block takes whole shadow granules of 8 bytes: only
+  // a block that starts on one can have its end marked to the byte.
+  static constexpr size_t kBlockUnits = rtl::kPoisoning ? 8 >> kUnitShift : 1;
+  static size_t Units(size_t n) {
+    const size_t units = n == 0 ? 1 : (n + (size_t{1} << kUnitShift) - 1) >> kUnitShift;
+    return (units + kBlockUnits - 1) / kBlockUnits * kBlockUnits;
+  }
+  Handle AllocSlow(size_t n);
   uint32_t NewChunk(size_t bytes);
 
   std::vector<Chunk> chunks_{1};  // index 0 is never used, so handle 0 is null
   std::vector<uint32_t> freeChunks_;
   uint32_t current_ = 0;                      // chunk being carved
   size_t used_ = 0;                           // units carved from it
+  size_t room_ = 0;                           // units left in it
+  size_t freed_ = 0;                          // blocks in the free lists
   size_t nextChunkBytes_ = size_t{64} << 10;  // chunks grow with the table
   std::vector<std::vector<Handle>> smallFree_ = std::vector<std::vector<Handle>>(kSmallUnits);
   std::multimap<size_t, Handle> largeFree_;
