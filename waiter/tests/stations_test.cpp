@@ -5,137 +5,42 @@
 // stations work with the stations' account of the README.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include "DunorMariaDb.h"
 #include "cafe_folder.h"
-#include "hall_fixture.h"
 #include "hall_messages.h"
-#include "mariadb_server.h"
+#include "mariadb_environment.h"
 #include "rtl/format_settings.h"
+#include "server_hall.h"
 #include "station_process.h"
 #include "tcp_proxy.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    try {
-      server = std::make_unique<MariaDbServer>();
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-  }
-  void TearDown() override { server.reset(); }
-  std::unique_ptr<MariaDbServer> server;
-  std::string failure;
-};
-ServerEnvironment* const kEnvironment =
-    static_cast<ServerEnvironment*>(::testing::AddGlobalTestEnvironment(new ServerEnvironment));
 
 class StationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kEnvironment->server) << kEnvironment->failure;
-    dunor::UseMariaDbHalls();
-    database = Server().NewDatabaseName();
-    // The hall: the demo cafe, put onto the server as `dunor hall-init` does.
-    CreateHallFromFolder(*dunor::MakeMariaDbHallStore(Server().Config(database)), cafe.Path().string());
-    MakeAccounts();
-    proxy = std::make_unique<TcpProxy>(Server().Socket());
-  }
-  static MariaDbServer& Server() { return *kEnvironment->server; }
-
-  // The README's two accounts (docs/hall-accounts.sql) on this test's hall,
-  // named after its database.
-  void MakeAccounts() {
-    std::ifstream in(HALL_ACCOUNTS_SQL);
-    ASSERT_TRUE(in) << HALL_ACCOUNTS_SQL;
-    std::string sql, line;
-    while (std::getline(in, line))
-      if (line.rfind("--", 0) != 0) sql += line + "\n";
-    auto replaceAll = [&sql](const std::string& from, const std::string& to) {
-      for (size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size()) sql.replace(at, from.size(), to);
-    };
-    replaceAll("`cafe`", "`" + database + "`");
-    replaceAll("'garc'@", "'" + database + "_garc'@");
-    replaceAll("'garcadmin'@", "'" + database + "_garcadmin'@");
-    std::stringstream statements(sql);
-    std::string statement;
-    while (std::getline(statements, statement, ';'))
-      if (statement.find_first_not_of(" \n") != std::string::npos) Server().Sql(database, statement);
-  }
-  // The hall as `account` ("garc", "garcadmin") sees it, on `server` (the
-  // server's socket when empty).
-  dunor::HallConfig Account(const std::string& account, const std::string& server = "") {
-    dunor::HallConfig c;
-    std::string error;
-    dunor::HallConfig::FromParams({"Server=" + (server.empty() ? Server().Socket() : server), "DatabaseName=" + database,
-                                   "UserName=" + database + "_" + account,
-                                   "Password=" + std::string(account == "garc" ? "station-password" : "office-password")},
-                                  c, error);
-    return c;
+    ASSERT_NO_THROW(TestServer()) << TestServerFailure();
+    hall = std::make_unique<ServerHall>(TestServer(), cafe.Path());
+    proxy = std::make_unique<TcpProxy>(TestServer().Socket());
   }
 
-  // A new terminal: a folder holding hall.conf alone, and the station in it.
+  // A new terminal with the stations' account (what they do needs no
+  // more), on the server's socket or through the proxy; the station
+  // started in it.
   std::unique_ptr<StationProcess> Station(const std::string& name, bool throughProxy = false) {
-    const fs::path folder = cafe.Path() / name;
-    fs::create_directories(folder);
-    // The stations' account: what they do needs no more.
-    WriteHallConf(Account("garc", throughProxy ? "127.0.0.1:" + std::to_string(proxy->Port()) : ""), folder.string());
-    auto s = std::make_unique<StationProcess>(STATION_PROCESS, folder.string());
+    auto s = hall->Station(name, throughProxy ? "127.0.0.1:" + std::to_string(proxy->Port()) : "");
     const std::string started = s->Started();
     EXPECT_EQ(started.rfind("ok started", 0), 0u) << started;
     return s;
   }
-
-  // "stol bname kol" of a hall table's lines, as the server holds them.
-  std::vector<std::string> ServerLines(const std::string& file) {
-    TDunorDatabase db;
-    db.SetDriverName(vdnMySQL);
-    db.Params() = Server().Config(database).Params();
-    TDunorTable t;
-    t.SetDatabase(&db);
-    t.SetTableName(file);
-    t.Open();
-    std::vector<std::string> out;
-    for (t.First(); !t.Eof(); t.Next())
-      out.push_back(t.FieldByName("stol")->AsString() + " " + t.FieldByName("bname")->AsString() + " " +
-                    t.FieldByName("kol")->AsString());
-    return out;
-  }
-  // The same of a station's table file.
+  std::vector<std::string> ServerLines(const std::string& file) { return hall->ServerLines(file); }
   std::vector<std::string> FileLines(const std::string& station, const std::string& file) {
-    TDunorTable t;
-    t.SetTableName((cafe.Path() / station / file).string());
-    t.Open();
-    std::vector<std::string> out;
-    for (t.First(); !t.Eof(); t.Next())
-      out.push_back(t.FieldByName("stol")->AsString() + " " + t.FieldByName("bname")->AsString() + " " +
-                    t.FieldByName("kol")->AsString());
-    return out;
-  }
-  // Waits until `read` gives `expected`; the last reading.
-  template <class T>
-  T Eventually(const std::function<T()>& read, const T& expected, int timeoutMs = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    T now = read();
-    while (now != expected && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      now = read();
-    }
-    return now;
+    return hall->FileLines(station, file);
   }
 
   rtl::ScopedFormatSettings russian{rtl::RussianFormatSettings()};
   CafeFolder cafe;
-  std::string database;
+  std::unique_ptr<ServerHall> hall;
   std::unique_ptr<TcpProxy> proxy;
 };
 
@@ -178,7 +83,7 @@ TEST_F(StationsTest, ATableBeingSettledElsewhereIsRefusedWithTheStationsName) {
   auto a = Station("a");
   ASSERT_EQ(a->Send("open 3 111"), "ok table");
   ASSERT_EQ(a->Send("add Борщ 1"), "ok ");
-  auto other = dunor::MakeMariaDbHallStore(Server().Config(database));
+  auto other = dunor::MakeMariaDbHallStore(hall->Root());
   ASSERT_EQ(other->TryLock("stol3", hall::msg::Holder("kassa:/cafe", "Вера")).status, dunor::LockResult::kTaken);
   const std::string busy =
       "ok " + StationProcess::OneLine(hall::msg::TableBusy(3, hall::msg::Holder("kassa:/cafe", "Вера")));
@@ -231,9 +136,9 @@ TEST_F(StationsTest, AStationCutOffSellsOnAndEveryLineLandsOnce) {
     proxy->SetRefusing(false);
     proxy->SetStalled(false);
     proxy->ResetAll();
-    EXPECT_EQ(Eventually<std::vector<std::string>>([&] { return ServerLines("smena.d"); },
-                                                  {"13 Борщ 1", "13 Хлеб 2"}, 20000),
-              (std::vector<std::string>{"13 Борщ 1", "13 Хлеб 2"}));
+    EXPECT_EQ(
+        Eventually<std::vector<std::string>>([&] { return ServerLines("smena.d"); }, {"13 Борщ 1", "13 Хлеб 2"}, 20000),
+        (std::vector<std::string>{"13 Борщ 1", "13 Хлеб 2"}));
     EXPECT_EQ(ServerLines("zal.d"), std::vector<std::string>{});
     // It says it is back, and how many changes went (the line and the bill).
     const std::string back = c.cut == kReset ? "ok " : "ok " + hall::msg::BackOnline(2);
@@ -258,7 +163,7 @@ TEST_F(StationsTest, AStationKilledWhileOfflineSendsItsChangesAtItsNextStart) {
   s->Kill();
   EXPECT_EQ(ServerLines("smena.d"), std::vector<std::string>{});
   proxy->SetRefusing(false);
-  auto again = std::make_unique<StationProcess>(STATION_PROCESS, (cafe.Path() / "k").string());
+  auto again = hall->Station("k", "127.0.0.1:" + std::to_string(proxy->Port()));
   EXPECT_EQ(again->Started().rfind("ok started", 0), 0u);
   EXPECT_EQ(ServerLines("smena.d"), std::vector<std::string>{"14 Борщ 3"});
   EXPECT_EQ(ServerLines("zal.d"), std::vector<std::string>{"14 Хлеб 1"});
@@ -275,15 +180,15 @@ TEST_F(StationsTest, EachAccountMayChangeOnlyItsProgramsTables) {
     bool allowed;
   };
   const Case kCases[] = {
-      {"garc", "zal.d", true},       {"garc", "menu.d", false},      {"garc", "garc.d", false},
-      {"garcadmin", "menu.d", true}, {"garcadmin", "garc.d", true},  {"garcadmin", "zal.d", false},
+      {"garc", "zal.d", true},        {"garc", "menu.d", false},     {"garc", "garc.d", false},
+      {"garcadmin", "menu.d", true},  {"garcadmin", "garc.d", true}, {"garcadmin", "zal.d", false},
       {"garcadmin", "oper.d", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.account) + " " + c.file);
     TDunorDatabase db;
     db.SetDriverName(vdnMySQL);
-    db.Params() = Account(c.account).Params();
+    db.Params() = hall->Account(c.account).Params();
     TDunorTable t;
     t.SetDatabase(&db);
     t.SetTableName(c.file);
@@ -299,7 +204,8 @@ TEST_F(StationsTest, EachAccountMayChangeOnlyItsProgramsTables) {
     if (c.allowed) {
       EXPECT_EQ(error, "");
     } else {
-      EXPECT_NE(error.find("INSERT command denied to user '" + database + "_" + c.account + "'"), std::string::npos)
+      EXPECT_NE(error.find("INSERT command denied to user '" + hall->Database() + "_" + c.account + "'"),
+                std::string::npos)
           << error;
       t.CancelChanges();
     }

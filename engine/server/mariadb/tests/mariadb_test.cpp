@@ -9,7 +9,7 @@
 #include <limits>
 #include <thread>
 
-#include "mariadb_server.h"
+#include "mariadb_environment.h"
 #include "rtl/datetime.h"
 #include "server/mariadb/mariadb_store.h"
 #include "server/row_codec.h"
@@ -18,28 +18,7 @@
 
 namespace {
 
-// The server of this run: started before the first test, stopped after the
-// last. A server that cannot start fails every test that needs it.
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    try {
-      server = std::make_unique<MariaDbServer>();
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-  }
-  void TearDown() override { server.reset(); }
-  std::unique_ptr<MariaDbServer> server;
-  std::string failure;
-};
-ServerEnvironment* const kEnvironment =
-    static_cast<ServerEnvironment*>(::testing::AddGlobalTestEnvironment(new ServerEnvironment));
-
-MariaDbServer& Server() {
-  if (!kEnvironment->server) throw std::runtime_error("no MariaDB server: " + kEnvironment->failure);
-  return *kEnvironment->server;
-}
+MariaDbServer& Server() { return TestServer(); }
 
 // Short time-outs: a test of a stalled server ends in seconds.
 dunor::StoreOptions QuickOptions() {
@@ -67,7 +46,7 @@ HallBackend MariaDbBackend() {
 class MariaDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_THROW(Server()) << kEnvironment->failure;
+    ASSERT_NO_THROW(Server()) << TestServerFailure();
     database = Server().NewDatabaseName();
   }
   std::shared_ptr<dunor::MariaDbHallStore> Store(const std::string& server = {}) {
