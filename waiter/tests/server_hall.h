@@ -107,7 +107,8 @@ class ServerHall {
     while (std::getline(in, line))
       if (line.rfind("--", 0) != 0) sql += line + "\n";
     auto replaceAll = [&sql](const std::string& from, const std::string& to) {
-      for (size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size()) sql.replace(at, from.size(), to);
+      for (size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size())
+        sql.replace(at, from.size(), to);
     };
     replaceAll("`cafe`", "`" + database_ + "`");
     replaceAll("'garc'@", "'" + database_ + "_garc'@");

@@ -132,7 +132,9 @@ class Driver : public QObject {
   }
 
   // The answer once no step is left: `text` read at that moment.
-  void Then(const std::function<bool()>& ready, std::function<void()> act) { steps_.push_back({ready, std::move(act)}); }
+  void Then(const std::function<bool()>& ready, std::function<void()> act) {
+    steps_.push_back({ready, std::move(act)});
+  }
   void Answer(std::function<QString()> text) {
     Then([] { return true; }, [this, text] { Reply("ok " + text()); });
   }
@@ -167,9 +169,7 @@ class Driver : public QObject {
     } else if (what == "add" && c.size() == 3) {
       const QString search = c[1];
       const int kol = c[2].toInt();
-      Then(tableWindow, [] {
-        Later([] { Child<QToolButton>(Active<TfStolDetal>(), "sAdd")->click(); });
-      });
+      Then(tableWindow, [] { Later([] { Child<QToolButton>(Active<TfStolDetal>(), "sAdd")->click(); }); });
       Then([this] { return Active<TfZakazDetal>() != nullptr || (Active<TfStolDetal>() && !dialogs_.Empty()); },
            [this, search, kol] {
              auto* w = Active<TfZakazDetal>();

@@ -98,9 +98,9 @@ class Drill {
         "  lines entered %d, deleted %d, kitchen tickets %d, bills %d, shifts closed %d\n"
         "  kills %d; cuts %d (refused %d, reset %d, stalled %d, cut after COMMIT %d)\n"
         "  checks %d: lost %d, doubled %d, identities twice %d, station files unequal to the server %d\n",
-        seed, actions_, std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count(), lines_, deleted_, tickets_, bills_, shifts_, kills_,
-        cuts_[0] + cuts_[1] + cuts_[2] + cuts_[3], cuts_[0], cuts_[1], cuts_[2], cuts_[3], checks_, lost_, doubled_,
-        twice_, unequal_);
+        seed, actions_, std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count(), lines_,
+        deleted_, tickets_, bills_, shifts_, kills_, cuts_[0] + cuts_[1] + cuts_[2] + cuts_[3], cuts_[0], cuts_[1],
+        cuts_[2], cuts_[3], checks_, lost_, doubled_, twice_, unequal_);
   }
 
  private:
@@ -192,8 +192,7 @@ class Drill {
         if (status.rfind(offline, 0) != 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       } while (std::chrono::steady_clock::now() < end);
-      if (status.rfind("ok", 0) != 0 || status.rfind(offline, 0) == 0)
-        throw Broken(t.name + " is not back: " + status);
+      if (status.rfind("ok", 0) != 0 || status.rfind(offline, 0) == 0) throw Broken(t.name + " is not back: " + status);
     }
     Check();
     for (Terminal& t : terminals_)
@@ -237,9 +236,10 @@ class Drill {
         "SELECT (SELECT COALESCE(SUM(summ), 0) FROM smena) + (SELECT COALESCE(SUM(summ), 0) FROM oper WHERE _ver > "
         "1)");
 
-    const std::string twice = server_.Sql(hall_.Database(),
-                                          "SELECT COUNT(*) - COUNT(DISTINCT _id) FROM (SELECT _id FROM zal UNION ALL "
-                                          "SELECT _id FROM smena UNION ALL SELECT _id FROM oper) AS x")
+    const std::string twice = server_
+                                  .Sql(hall_.Database(),
+                                       "SELECT COUNT(*) - COUNT(DISTINCT _id) FROM (SELECT _id FROM zal UNION ALL "
+                                       "SELECT _id FROM smena UNION ALL SELECT _id FROM oper) AS x")
                                   .at(0);
     if (twice != "0") {
       twice_ += std::stoi(twice);
@@ -261,8 +261,8 @@ class Drill {
           ++unequal_;
           const auto [l, s] = std::mismatch(local.begin(), local.end(), server.begin(), server.end());
           throw Broken(t.name + "'s " + file + " holds " + std::to_string(local.size()) + " lines, the server " +
-                       std::to_string(server.size()) + "; the first that differs: \"" +
-                       (l == local.end() ? "" : *l) + "\" there, \"" + (s == server.end() ? "" : *s) + "\" on the server");
+                       std::to_string(server.size()) + "; the first that differs: \"" + (l == local.end() ? "" : *l) +
+                       "\" there, \"" + (s == server.end() ? "" : *s) + "\" on the server");
         }
       }
   }
@@ -305,9 +305,8 @@ class Drill {
 
 int main(int argc, char** argv) {
   const int actions = argc > 1 ? std::atoi(argv[1]) : 600;
-  const unsigned seed =
-      argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10))
-               : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10))
+                                 : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::unique_ptr<Drill> drill;
   try {
     drill = std::make_unique<Drill>(actions, seed);
