@@ -97,10 +97,11 @@ class Drill {
         "stations drill, seed %u: %d actions in %.1f s on 3 stations\n"
         "  lines entered %d, deleted %d, kitchen tickets %d, bills %d, shifts closed %d\n"
         "  kills %d; cuts %d (refused %d, reset %d, stalled %d, cut after COMMIT %d)\n"
+        "  changes under a table's lock refused, the lock lost with the connection: %d\n"
         "  checks %d: lost %d, doubled %d, identities twice %d, station files unequal to the server %d\n",
         seed, actions_, std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count(), lines_,
         deleted_, tickets_, bills_, shifts_, kills_, cuts_[0] + cuts_[1] + cuts_[2] + cuts_[3], cuts_[0], cuts_[1],
-        cuts_[2], cuts_[3], checks_, lost_, doubled_, twice_, unequal_);
+        cuts_[2], cuts_[3], lockLost_, checks_, lost_, doubled_, twice_, unequal_);
   }
 
  private:
@@ -111,6 +112,19 @@ class Drill {
     t.process = hall_.Station(t.name, Server(t));
     const std::string started = t.process->Started();
     if (started.rfind("ok started", 0) != 0) throw Broken(t.name + " did not start: " + started);
+  }
+  // A change under the table's lock: true when done; false when the
+  // connection, and with it the lock, went during it and the waiter was
+  // told to do it again.
+  bool UnderLock(Terminal& t, const std::string& command) {
+    const std::string answer = t.process->Send(command, 60000);
+    if (answer == "ok ") return true;
+    const std::string lost = hall::msg::LockLost("");
+    if (answer.rfind("ok " + lost.substr(0, lost.find('\n')), 0) == 0) {
+      ++lockLost_;
+      return false;
+    }
+    throw Broken(t.name + ": \"" + command + "\" answered \"" + answer + "\"");
   }
   void Expect(Terminal& t, const std::string& command, const std::string& expected) {
     const std::string answer = t.process->Send(command, 60000);
@@ -129,15 +143,14 @@ class Drill {
       open.push_back(dish.name);
       ++lines_;
     } else if (roll < 70) {
-      Expect(t, "ticket", "ok ");
-      ++tickets_;
+      if (UnderLock(t, "ticket")) ++tickets_;
     } else if (roll < 80) {
       const size_t at = static_cast<size_t>(Pick(static_cast<int>(open.size())));
-      Expect(t, "del " + open[at], "ok ");
-      open.erase(open.begin() + static_cast<long>(at));
-      ++deleted_;
-    } else {
-      Expect(t, "settle", "ok ");
+      if (UnderLock(t, "del " + open[at])) {
+        open.erase(open.begin() + static_cast<long>(at));
+        ++deleted_;
+      }
+    } else if (UnderLock(t, "settle")) {
       for (const std::string& dish : open) settled_.insert(std::to_string(stol) + " " + dish + " 1");
       open.clear();
       ++bills_;
@@ -298,7 +311,7 @@ class Drill {
   Lines settled_;                                 // every line settled, "stol dish 1"
   const std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
   int lines_ = 0, deleted_ = 0, tickets_ = 0, bills_ = 0, shifts_ = 0, kills_ = 0, cuts_[4] = {}, checks_ = 0;
-  int lost_ = 0, doubled_ = 0, twice_ = 0, unequal_ = 0;
+  int lost_ = 0, doubled_ = 0, twice_ = 0, unequal_ = 0, lockLost_ = 0;
 };
 
 }  // namespace
