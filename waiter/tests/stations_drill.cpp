@@ -92,6 +92,16 @@ class Drill {
     }
   }
 
+  // The last things done, for the one who must find out why a promise broke.
+  void Note(const std::string& what) {
+    notes_.push_back(what);
+    if (notes_.size() > 40) notes_.erase(notes_.begin());
+  }
+  void PrintNotes() const {
+    std::printf("the last actions, oldest first:\n");
+    for (const std::string& n : notes_) std::printf("  %s\n", n.c_str());
+  }
+
   void Report(unsigned seed) const {
     std::printf(
         "stations drill, seed %u: %d actions in %.1f s on 3 stations\n"
@@ -118,6 +128,7 @@ class Drill {
   // told to do it again.
   bool UnderLock(Terminal& t, const std::string& command) {
     const std::string answer = t.process->Send(command, 60000);
+    Note(t.name + ": " + command + " -> " + answer);
     if (answer == "ok ") return true;
     const std::string lost = hall::msg::LockLost("");
     if (answer.rfind("ok " + lost.substr(0, lost.find('\n')), 0) == 0) {
@@ -128,6 +139,7 @@ class Drill {
   }
   void Expect(Terminal& t, const std::string& command, const std::string& expected) {
     const std::string answer = t.process->Send(command, 60000);
+    Note(t.name + ": " + command + " -> " + answer);
     if (answer != expected)
       throw Broken(t.name + ": \"" + command + "\" answered \"" + answer + "\", not \"" + expected + "\"");
   }
@@ -159,6 +171,7 @@ class Drill {
   }
 
   void Kill(Terminal& t) {
+    Note(t.name + ": killed");
     t.process->Kill();
     ++kills_;
     Start(t);
@@ -167,6 +180,8 @@ class Drill {
   void Cut(Terminal& t) {
     const int kind = Pick(4);
     ++cuts_[kind];
+    const char* kinds[] = {"refused", "reset", "stalled", "cut after COMMIT armed"};
+    Note(t.name + ": network " + kinds[kind]);
     switch (kind) {
       case 0:
         t.proxy->SetRefusing(true);
@@ -184,6 +199,7 @@ class Drill {
   }
 
   void Restore(Terminal& t) {
+    if (t.net != Terminal::kUp) Note(t.name + ": network back");
     t.proxy->SetRefusing(false);
     t.proxy->SetStalled(false);
     t.proxy->Arm(TcpProxy::kNone);
@@ -307,6 +323,7 @@ class Drill {
   ServerHall hall_{server_, cafe_.Path()};
   Terminal terminals_[3];
   size_t journal0_ = 0;
+  std::vector<std::string> notes_;
   std::map<int, std::vector<std::string>> open_;  // the dishes of each table's open lines
   Lines settled_;                                 // every line settled, "stol dish 1"
   const std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
@@ -325,7 +342,10 @@ int main(int argc, char** argv) {
     drill = std::make_unique<Drill>(actions, seed);
     drill->Run();
   } catch (const std::exception& e) {
-    if (drill) drill->Report(seed);
+    if (drill) {
+      drill->Report(seed);
+      drill->PrintNotes();
+    }
     std::printf("BROKEN: %s\n", e.what());
     return 1;
   }
