@@ -5,9 +5,12 @@
 // entry (the entry window opened, the dish found, "Внести", the save to the
 // server, the window closed) p50 / p95; the time from the end of that entry
 // to the line's sight on the fourth station's hall map (its table's sum)
-// p50 / p95 / max; the server's CPU.
+// p50 / p95 / max; the server's CPU. Then the start of a station (the
+// process started until its hall map shows) on a hall whose journal holds
+// JOURNAL lines against one whose journal is empty (500 menu items and a
+// shift of 2,000 lines on both), once its folder holds the hall's copy.
 //
-//   stations_bench [SECONDS=180]
+//   stations_bench [SECONDS=180 [JOURNAL=1000000]]
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_cafe.h"
 #include "cafe_folder.h"
 #include "mariadb_server.h"
 #include "rtl/format_settings.h"
@@ -31,6 +35,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -67,12 +72,49 @@ long Roubles(const std::string& answer) {
   return value;
 }
 
+// The median start of a station on a hall made of a cafe with `journal`
+// lines in its sales journal, its folder holding the hall's copy; the
+// first start's (the copy fetched) in `fetch`.
+double StartOnHall(MariaDbServer& server, int journal, double& fetch) {
+  const fs::path dir = fs::temp_directory_path() / ("garc-stations-bench-" + std::to_string(journal));
+  bench::MakeCafe(dir, journal);
+  double median = 0;
+  {
+    ServerHall hall(server, dir);
+    std::vector<double> starts;
+    for (int i = 0; i < 4; ++i) {
+      const Clock::time_point t0 = Clock::now();
+      auto station = hall.Station("terminal");
+      const std::string started = station->Started(600000);
+      const double ms = Ms(Clock::now() - t0);
+      if (started.rfind("ok started", 0) != 0) throw std::runtime_error("the station did not start: " + started);
+      station->Quit();
+      if (i == 0)
+        fetch = ms;
+      else
+        starts.push_back(ms);
+    }
+    median = Percentile(starts, 0.5);
+  }
+  fs::remove_all(dir);
+  return median;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 180;
+  const int journal = argc > 2 ? std::atoi(argv[2]) : 1000000;
   rtl::ScopedFormatSettings russian{rtl::RussianFormatSettings()};
   MariaDbServer server;
+  double fetchFull = 0, fetchEmpty = 0;
+  const double startFull = StartOnHall(server, journal, fetchFull);
+  const double startEmpty = StartOnHall(server, 0, fetchEmpty);
+  std::printf(
+      "a station's start on a hall, journal of %d lines / empty: %.0f ms / %.0f ms (%+.0f%%); "
+      "the first start, fetching the copy: %.0f ms / %.0f ms\n",
+      journal, startFull, startEmpty, 100 * (startFull - startEmpty) / startEmpty, fetchFull, fetchEmpty);
+  std::fflush(stdout);
   CafeFolder cafe;
   ServerHall hall(server, cafe.Path());
   const int tables[] = {12, 13, 14};
