@@ -77,6 +77,12 @@ bool StoreTable::DeleteAll() {
   return any;
 }
 
+void StoreTable::CancelInserted() {
+  if (!cursor_) return;
+  for (TDunorRecord* e : cursor_->RecordList())
+    if (e->State == rsInserted) Forget(e);
+}
+
 void StoreTable::Forget(TDunorRecord* entry) {
   auto it = meta_.find(entry);
   if (it == meta_.end()) return;

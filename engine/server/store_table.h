@@ -63,6 +63,11 @@ class StoreTable {
   // Also one deleted and not yet saved.
   TDunorRecord* FindAny(const RecordId& id) const;
 
+  // Before the records inserted since the last save are given up
+  // (CancelChanges): their identities are free again, so that the same
+  // lines may be inserted once more (a settlement tried again).
+  void CancelInserted();
+
   // Deletes every live record (EmptyTable on a server table): pending
   // deletes that a save sends and CancelChanges takes back. False when there
   // was none.

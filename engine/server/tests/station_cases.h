@@ -326,6 +326,27 @@ TEST_P(StationTest, IdentitiesAreMadeWhereRecordsAreCreatedAndCannotBeTakenTwice
   EXPECT_EQ(b->zal.RecordIdentity(), made);
 }
 
+// A move refused (the server said no) is given up and tried again: the
+// lines take the same identities in the later table once more.
+TEST_P(StationTest, AnIdentityOfAnInsertGivenUpIsFreeAgain) {
+  auto a = NewStation();
+  a->zal.First();
+  const dunor::RecordId tea = a->zal.RecordIdentity();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    a->smena.Append();
+    a->smena.SetRecordIdentity(tea);
+    a->smena.FieldByName("bname")->SetAsString("Tea");
+    a->smena.Post();
+    if (attempt == 0) a->smena.CancelChanges();
+  }
+  a->smena.FlushChanges();
+  auto b = NewStation();
+  ASSERT_TRUE(Station::Go(b->smena, "Tea"));
+  EXPECT_EQ(b->smena.RecordIdentity(), tea);
+  EXPECT_EQ(Station::Names(b->smena), "Tea ");
+}
+
 TEST_P(StationTest, EmptyTableDeletesEveryRowWithTheNextSave) {
   auto a = NewStation();
   a->zal.EmptyTable();
