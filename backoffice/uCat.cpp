@@ -46,9 +46,8 @@ TfCat::TfCat(TfMain& main, QWidget* parent) : QDialog(parent ? parent : &main, k
   connect(eFind, &QLineEdit::returnPressed, this,
           Guarded([this] { RxDBGrid1KeyPress(Qt::Key_Return, QStringLiteral("\r")); }));
   setTabOrder(eFind, RxDBGrid1);
-  connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
-  connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
-  RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };
+  list.Connect(
+      this, [this] { sAddClick(); }, [this] { sDelClick(); }, [this] { RxDBGrid1DblClick(); });
   RxDBGrid1->OnKeyPress = [this](int key, const QString& text) { RxDBGrid1KeyPress(key, text); };
   // A picker is used from the keyboard: the list first, Enter to choose.
   if (main_.CatMode == 1 || main_.CatMode == 2)

@@ -65,15 +65,12 @@ TfMenu::TfMenu(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
 
   RxDBGrid2->OnCellClick = [this](TField*) { RxDBGrid2CellClick(); };
   RxDBGrid1->OnCellClick = [this](TField*) { RxDBGrid1CellClick(); };
-  RxDBGrid2->OnDblClick = [this] { RxDBGrid2DblClick(); };
-  RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };
-  RxDBGrid3->OnDblClick = [this] { RxDBGrid1DblClick(); };
-  connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
-  connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
-  connect(SpeedButton3, &QToolButton::clicked, this, Guarded([this] { SpeedButton3Click(); }));
-  connect(SpeedButton4, &QToolButton::clicked, this, Guarded([this] { SpeedButton4Click(); }));
-  connect(SpeedButton2, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
-  connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
+  groupList.Connect(
+      this, [this] { SpeedButton1Click(); }, [this] { SpeedButton2Click(); }, [this] { RxDBGrid2DblClick(); });
+  itemList.Connect(
+      this, [this] { sAddClick(); }, [this] { sDelClick(); }, [this] { RxDBGrid1DblClick(); });
+  recipe.Connect(
+      this, [this] { SpeedButton3Click(); }, [this] { SpeedButton4Click(); }, [this] { RxDBGrid1DblClick(); });
   FormCreate();
   followGroup_ = std::make_unique<CurrentRecordLink>(&main_.sGroup, [this] { RefreshLists(); });
   followItem_ = std::make_unique<CurrentRecordLink>(&main_.sMenu, [this] { ShowRecipe(); });

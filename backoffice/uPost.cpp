@@ -29,9 +29,8 @@ TfPost::TfPost(TfMain& main) : QDialog(&main, kCloseButtonOnly), main_(main) {
   sDel = list.del;
   RxDBGrid1 = list.grid;
   list.bar->addSeparator();
-  connect(sAdd, &QToolButton::clicked, this, Guarded([this] { sAddClick(); }));
-  connect(sDel, &QToolButton::clicked, this, Guarded([this] { sDelClick(); }));
-  RxDBGrid1->OnDblClick = [this] { RxDBGrid1DblClick(); };
+  list.Connect(
+      this, [this] { sAddClick(); }, [this] { sDelClick(); }, [this] { RxDBGrid1DblClick(); });
   RxDBGrid1->setFocus();
 }
 

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "handler.h"
+
 namespace {
 
 // Drawn rather than loaded, so the programs need no image files.
@@ -78,6 +80,13 @@ TDBGrid* Grid(QWidget* parent, const char* objectName, const QString& accessible
   grid->SetColumns(std::move(columns));
   grid->SetDataSource(source);
   return grid;
+}
+
+void ListPane::Connect(QObject* owner, std::function<void()> onAdd, std::function<void()> onDelete,
+                       std::function<void()> onOpen) const {
+  QObject::connect(add, &QToolButton::clicked, owner, Guarded(std::move(onAdd)));
+  QObject::connect(del, &QToolButton::clicked, owner, Guarded(std::move(onDelete)));
+  grid->OnDblClick = std::move(onOpen);
 }
 
 ListPane AddListPane(QWidget* box, const ListNames& names, const QString& accessibleName,

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 #include "db_grid.h"
 
@@ -47,6 +48,11 @@ struct ListPane {
   QToolButton* add;
   QToolButton* del;
   TDBGrid* grid;
+
+  // "Добавить", "Удалить" and a double click in the grid, each under the
+  // error handler.
+  void Connect(QObject* owner, std::function<void()> onAdd, std::function<void()> onDelete,
+               std::function<void()> onOpen) const;
 };
 struct ListNames {
   const char* bar;
