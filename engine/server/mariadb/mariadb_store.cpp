@@ -486,15 +486,55 @@ LockResult MariaDbHallStore::TryLock(std::string_view name, std::string_view hol
     if (Lost(s.Errno())) Disconnect();
     return r;
   };
-  Statement take(mysql_);
-  take.ResultLong();
-  take.Bytes(full, MYSQL_TYPE_STRING);
-  if (!take.Prepare("SELECT GET_LOCK(?, 0)") || !take.Execute()) return failed(take, "take a lock");
-  Statement::FetchResult f = take.Fetch();
-  if (f != Statement::kRow || take.IsNull(0)) return failed(take, "take a lock");
-  const bool got = take.LongAt(0) == 1;
-  while (take.Fetch() == Statement::kRow) {}
-  if (got) {
+  // GET_LOCK with a wait of `seconds`: 1 taken, 0 held elsewhere, -1 failed.
+  auto take = [&](int seconds) {
+    Statement s(mysql_);
+    s.ResultLong();
+    s.Bytes(full, MYSQL_TYPE_STRING);
+    if (!s.Prepare("SELECT GET_LOCK(?, " + std::to_string(seconds) + ")") || !s.Execute() ||
+        s.Fetch() != Statement::kRow || s.IsNull(0)) {
+      failed(s, "take a lock");
+      return -1;
+    }
+    const int got = s.LongAt(0) == 1 ? 1 : 0;
+    while (s.Fetch() == Statement::kRow) {}
+    return got;
+  };
+  // Who holds it now, and on which session.
+  auto heldBy = [&](std::string& who, long long& conn) {
+    Statement s(mysql_);
+    s.ResultBytes();
+    s.ResultLong();
+    s.Bytes(name, MYSQL_TYPE_STRING);
+    s.Bytes(full, MYSQL_TYPE_STRING);
+    // The row may be a holder's from before: only the session holding the lock now counts.
+    if (s.Prepare("SELECT holder, conn FROM _locks WHERE name = ? AND conn = IS_USED_LOCK(?)") && s.Execute())
+      while (s.Fetch() == Statement::kRow) {
+        who = std::string(s.BytesAt(0));
+        conn = s.LongAt(1);
+      }
+  };
+  int got = take(0);
+  if (got < 0) return r;
+  if (got == 0) {
+    std::string who;
+    long long conn = 0;
+    heldBy(who, conn);
+    // Held under this very name: a former session of this holder that the
+    // server has not seen go yet (its connection cut). It is ended, on
+    // the account's own right, and the lock taken over.
+    if (conn > 0 && who == holder) {
+      mysql_query(mysql_, ("KILL CONNECTION " + std::to_string(conn)).c_str());
+      got = take(2);
+      if (got < 0) return r;
+    }
+    if (got == 0) {
+      r.status = LockResult::kBusy;
+      r.holder = who;
+      return r;
+    }
+  }
+  {
     held_.emplace(name);
     Statement who(mysql_);
     who.Bytes(name, MYSQL_TYPE_STRING);
@@ -509,16 +549,6 @@ LockResult MariaDbHallStore::TryLock(std::string_view name, std::string_view hol
     r.status = LockResult::kTaken;
     return r;
   }
-  r.status = LockResult::kBusy;
-  Statement who(mysql_);
-  who.ResultBytes();
-  who.Bytes(name, MYSQL_TYPE_STRING);
-  who.Bytes(full, MYSQL_TYPE_STRING);
-  // The row may be a holder's from before: only the session holding the lock now counts.
-  if (who.Prepare("SELECT holder FROM _locks WHERE name = ? AND conn = IS_USED_LOCK(?)") && who.Execute()) {
-    while ((f = who.Fetch()) == Statement::kRow) r.holder = std::string(who.BytesAt(0));
-  }
-  return r;
 }
 
 void MariaDbHallStore::Unlock(std::string_view name) {

@@ -482,3 +482,17 @@ TEST_F(ProxyTest, ALockLostWithItsConnectionRefusesTheSetThatNeededIt) {
   EXPECT_EQ(busy.status, dunor::LockResult::kBusy);
   EXPECT_EQ(busy.holder, "hall");
 }
+
+// A station whose connection was cut while it held a table's lock may come
+// back before the server has seen that session go: the lock, held under its
+// own name, is its own to take over. Another station is still told who
+// holds it.
+TEST_F(ProxyTest, ALockLeftWithAFormerSessionOfTheSameHolderIsTakenOver) {
+  auto before = Store(), now = Store(), other = Store();
+  ASSERT_EQ(before->TryLock("stol1", "bar").status, dunor::LockResult::kTaken);
+  const dunor::LockResult again = now->TryLock("stol1", "bar");
+  EXPECT_EQ(again.status, dunor::LockResult::kTaken) << again.error;
+  const dunor::LockResult busy = other->TryLock("stol1", "hall");
+  EXPECT_EQ(busy.status, dunor::LockResult::kBusy);
+  EXPECT_EQ(busy.holder, "bar");
+}
