@@ -3,6 +3,7 @@
 #include <set>
 
 #include "dataset_scopes.h"
+#include "hall.h"
 #include "office_messages.h"
 #include "record_store.h"
 #include "refusal.h"
@@ -27,9 +28,11 @@ int CountRows(TDunorDataset& table, const char* field, int64_t value) {
   return n;
 }
 
-// Lines of the order-line file `file` for menu item `menuid`, read from disk.
-int LinesOfItem(const std::string& file, int32_t menuid) {
+// Lines of the order-line file `file` for menu item `menuid`, read from disk
+// now, or on a hall from its server.
+int LinesOfItem(const std::string& file, int32_t menuid, const TDunorDataset& menu) {
   TDunorTable lines;
+  if (hall::Hall::Of(menu)) lines.SetDatabase(menu.Database());
   lines.SetTableName(file);
   try {
     lines.Open();
@@ -50,8 +53,8 @@ void CheckGroupDeletable(const TDunorDataset& group, TDunorDataset& menu) {
 void CheckItemDeletable(const TDunorDataset& menu, const std::string& zalFile, const std::string& smenaFile) {
   const int32_t menuid = menu.FieldByName(f::kMenuId)->AsInteger();
   const std::string name = menu.FieldByName(f::kName)->AsString();
-  if (const int open = LinesOfItem(zalFile, menuid)) throw Refusal(msg::ItemOnOpenTables(name, open));
-  if (const int settled = LinesOfItem(smenaFile, menuid)) throw Refusal(msg::ItemInShift(name, settled));
+  if (const int open = LinesOfItem(zalFile, menuid, menu)) throw Refusal(msg::ItemOnOpenTables(name, open));
+  if (const int settled = LinesOfItem(smenaFile, menuid, menu)) throw Refusal(msg::ItemInShift(name, settled));
 }
 
 void DeleteMenuItem(TDunorDataset& menu, TDunorDataset& calc) {
@@ -63,17 +66,13 @@ void DeleteMenuItem(TDunorDataset& menu, TDunorDataset& calc) {
     calc.First();
     while (!calc.Eof()) {
       if (id->AsInteger() == menuid)
-        undo.Add(DeleteCurrentRecord(calc));  // the next record becomes current
+        undo.Add(calc, DeleteCurrentRecord(calc));  // the next record becomes current
       else
         calc.Next();
     }
   }
-  undo.Add(DeleteCurrentRecord(menu));
-  SaveTable(menu, schema::file::kMenu, msg::MenuItemNotDeleted());
-  SaveSecondOfTwo(
-      undo, [&] { SaveTable(calc, schema::file::kCalc, msg::MenuItemNotDeleted()); },
-      [&] { SaveTable(menu, schema::file::kMenu, msg::MenuItemNotDeleted()); }, schema::file::kMenu);
-  undo.Commit();
+  undo.Add(menu, DeleteCurrentRecord(menu));
+  SaveBoth(undo, menu, schema::file::kMenu, calc, schema::file::kCalc, msg::MenuItemNotDeleted());
 }
 
 void CheckIngredientDeletable(const TDunorDataset& cat, TDunorDataset& calc, TDunorDataset& menu) {

@@ -25,8 +25,8 @@ void CheckGroupDeletable(const TDunorDataset& group, TDunorDataset& menu);
 
 // `menu`'s current item, unless the order lines of the table files
 // `zalFile` or `smenaFile` hold a line of it. The files are read as they are
-// now: the station writes them while the back office runs. A file that
-// cannot be read refuses too, naming it.
+// now: the station writes them while the back office runs; on a hall the
+// server's tables are. A table that cannot be read refuses too, naming it.
 void CheckItemDeletable(const TDunorDataset& menu, const std::string& zalFile, const std::string& smenaFile);
 
 // Deletes `menu`'s current item and every recipe line of it in `calc`. Saves "menu.d", then "calc.d"; a failed

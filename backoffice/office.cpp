@@ -1,5 +1,6 @@
 #include "office.h"
 
+#include "DunorMariaDb.h"
 #include "office_messages.h"
 #include "schema.h"
 
@@ -8,6 +9,7 @@ ProgramSetup OfficeSetup() {
 }
 
 int RunOffice(int argc, char** argv) {
+  dunor::UseMariaDbHalls();
   std::vector<std::string> files;
   for (const schema::TableSpec& t : schema::Tables()) files.emplace_back(t.file);
   return RunProgram<TfMain>(argc, argv, OfficeSetup(), files);

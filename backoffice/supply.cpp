@@ -75,16 +75,11 @@ void CheckLine(TDunorDataset& cat, const SupplyLine& line) {
   if (!cat.Locate(f::kCatId, line.catid, 0)) throw Refusal(msg::IngredientGone(line.catid, line.name));
 }
 
-// The post.d save done, the stocks counted again and cat.d saved as the
-// second of the two files.
+// The stocks counted again, then post.d and cat.d saved, post.d first.
 void SaveWithStocks(TDunorDataset& cat, TDunorDataset& post, UndoLog& undo, std::vector<int32_t> ingredients) {
-  SaveTable(post, schema::file::kPost, msg::SupplyNotStored());
   for (int32_t catid : ingredients)
-    if (catid != 0) undo.Add(CountStock(cat, post, catid));
-  SaveSecondOfTwo(
-      undo, [&] { SaveTable(cat, schema::file::kCat, msg::SupplyNotStored()); },
-      [&] { SaveTable(post, schema::file::kPost, msg::SupplyNotStored()); }, schema::file::kPost);
-  undo.Commit();
+    if (catid != 0) undo.Add(cat, CountStock(cat, post, catid));
+  SaveBoth(undo, post, schema::file::kPost, cat, schema::file::kCat, msg::SupplyNotStored());
 }
 
 }  // namespace
@@ -97,18 +92,18 @@ void StoreSupply(TDunorDataset& cat, TDunorDataset& post, const SupplyLine& line
   const int32_t oldCat = isNew ? 0 : post.FieldByName(f::kCatId)->AsInteger();
   const double sum = SupplySum(line.kol, line.koled, line.kolf, line.price);
   UndoLog undo;
-  undo.Add(WriteRecord(post, isNew,
-                       {{f::kNum, line.num},
-                        {f::kDate, static_cast<double>(line.day) * rtl::kMsPerDay},
-                        {f::kCatId, line.catid},
-                        {f::kName, line.name},
-                        {f::kKol, line.kol},
-                        {f::kEd, line.ed},
-                        {f::kKolf, line.kolf},
-                        {f::kKoled, line.koled},
-                        {f::kBazed, line.bazed},
-                        {f::kPrice, line.price},
-                        {f::kSumm, ShownSum(sum)}}));
+  undo.Add(post, WriteRecord(post, isNew,
+                             {{f::kNum, line.num},
+                              {f::kDate, static_cast<double>(line.day) * rtl::kMsPerDay},
+                              {f::kCatId, line.catid},
+                              {f::kName, line.name},
+                              {f::kKol, line.kol},
+                              {f::kEd, line.ed},
+                              {f::kKolf, line.kolf},
+                              {f::kKoled, line.koled},
+                              {f::kBazed, line.bazed},
+                              {f::kPrice, line.price},
+                              {f::kSumm, ShownSum(sum)}}));
   SaveWithStocks(cat, post, undo, {line.catid, oldCat != line.catid ? oldCat : 0});
 }
 
@@ -116,7 +111,7 @@ void DeleteSupply(TDunorDataset& cat, TDunorDataset& post) {
   FilterSuspended allIngredients(cat);
   const int32_t catid = post.IsEmpty() ? 0 : post.FieldByName(f::kCatId)->AsInteger();
   UndoLog undo;
-  undo.Add(DeleteCurrentRecord(post));
+  undo.Add(post, DeleteCurrentRecord(post));
   SaveWithStocks(cat, post, undo, {catid});
 }
 
@@ -139,7 +134,7 @@ std::vector<StockMismatch> FindStockMismatches(TDunorDataset& cat, const TDunorD
 void MendStock(TDunorDataset& cat, const TDunorDataset& post, const std::vector<StockMismatch>& mismatches) {
   FilterSuspended allIngredients(cat);
   UndoLog undo;
-  for (const StockMismatch& m : mismatches) undo.Add(CountStock(cat, post, m.catid));
+  for (const StockMismatch& m : mismatches) undo.Add(cat, CountStock(cat, post, m.catid));
   SaveTable(cat, schema::file::kCat, msg::StockNotMended());
   undo.Commit();
 }

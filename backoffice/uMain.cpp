@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -30,9 +31,20 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
       {&tMenu, schema::file::kMenu}, {&tGroup, schema::file::kGroup}, {&tCalc, schema::file::kCalc},
       {&tCat, schema::file::kCat},   {&tPost, schema::file::kPost},   {&tGarc, schema::file::kGarc},
   };
-  for (const auto& [table, file] : tables) {
-    table->SetTableName(file);
-    table->Open();
+  if (std::optional<dunor::HallConfig> conf = hall::ReadConf()) {
+    hall = std::make_unique<office::OfficeHall>(*conf);
+    std::vector<std::string> files;
+    for (const schema::TableSpec& t : schema::Tables()) files.emplace_back(t.file);
+    hall->FetchIfNew(files);
+    std::vector<office::OfficeHall::Table> onHall;
+    // The journal is the stations' table: not copied here.
+    for (const auto& [table, file] : tables) onHall.push_back({table, file, table != &tOper});
+    hall->Open(onHall);
+  } else {
+    for (const auto& [table, file] : tables) {
+      table->SetTableName(file);
+      table->Open();
+    }
   }
   // Years of sales are read only when the manager asks to see them; a
   // journal that cannot even be opened is refused now, as before.
@@ -77,7 +89,24 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
     for (TDunorTable* t : {&tMenu, &tGroup, &tCalc, &tCat, &tPost, &tGarc, &tOper})
       if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
   });
+  if (hall) {
+    poller_ = new HallPoller(hall->Store(), 1000, this);
+    connect(poller_, &HallPoller::Answered, this, [this](quint64 revision) {
+      hall->Checked(revision);
+      HallTick();
+    });
+    connect(poller_, &HallPoller::Tick, this, [this] { HallTick(); });
+    poller_->Start();
+  }
   fMain = this;
+}
+
+void TfMain::HallTick() {
+  // A window open over the main window may be in the middle of an edit.
+  if (!hall || syncing_ || QApplication::activeModalWidget() || !hall->SyncDue()) return;
+  syncing_ = true;
+  RunHandler([this] { hall->Sync(); });
+  syncing_ = false;
 }
 
 TfMain::~TfMain() {

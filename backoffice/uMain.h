@@ -9,7 +9,9 @@
 #include <string>
 
 #include "DunorTbl.h"
+#include "hall_poller.h"
 #include "handler.h"
+#include "office_hall.h"
 #include "sales_period.h"
 
 class TfOper;
@@ -62,6 +64,11 @@ class TfMain : public QMainWindow {
   // question whether to set it so) once the window first shows.
   void CheckStock();
 
+  // The hall the back office works on; null in a folder without hall.conf.
+  std::unique_ptr<office::OfficeHall> hall;
+  // After a poll, with no window open: the tables brought up to date.
+  void HallTick();
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -78,6 +85,8 @@ class TfMain : public QMainWindow {
   TField* operDate_ = nullptr;
   TField* operTime_ = nullptr;
   bool shown_ = false;
+  HallPoller* poller_ = nullptr;
+  bool syncing_ = false;
 };
 
 extern TfMain* fMain;

@@ -67,14 +67,14 @@ std::function<void()> DeleteCurrentRecord(TDataSet& table) {
 void StoreRecord(TDunorDataset& table, bool isNew, const FieldValues& values, const std::string& file,
                  const std::string& consequence) {
   UndoLog undo;
-  undo.Add(WriteRecord(table, isNew, values));
+  undo.Add(table, WriteRecord(table, isNew, values));
   SaveTable(table, file, consequence);
   undo.Commit();
 }
 
 void DeleteRecord(TDunorDataset& table, const std::string& file, const std::string& consequence) {
   UndoLog undo;
-  undo.Add(DeleteCurrentRecord(table));
+  undo.Add(table, DeleteCurrentRecord(table));
   SaveTable(table, file, consequence);
   undo.Commit();
 }

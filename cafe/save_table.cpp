@@ -1,6 +1,7 @@
 #include "save_table.h"
 
 #include "DunorTbl.h"
+#include "hall.h"
 #include "undo_log.h"
 
 std::string SaveFailedMessage(const std::string& datasetName, const std::string& file, std::string reason,
@@ -22,6 +23,11 @@ std::string FileReplacedMessage(const std::string& file, const std::string& cons
 }
 
 void SaveTable(TDunorDataset& table, const std::string& file, const std::string& consequence) {
+  if (hall::Hall* hall = hall::Hall::Of(table)) return hall->Save({&table}, consequence);
+  WriteTableFile(table, file, consequence);
+}
+
+void WriteTableFile(TDunorDataset& table, const std::string& file, const std::string& consequence) {
   try {
     table.SaveToFile(file);
   } catch (const dunor::EFileReplaced&) {
@@ -50,4 +56,18 @@ void SaveSecondOfTwo(UndoLog& undo, const std::function<void()>& saveSecond, con
     }
     throw;
   }
+}
+
+void SaveBoth(UndoLog& undo, TDunorDataset& first, const std::string& firstFile, TDunorDataset& second,
+              const std::string& secondFile, const std::string& consequence) {
+  if (hall::Hall* hall = hall::Hall::Of(first)) {
+    hall->Save({&first, &second}, consequence);
+    undo.Commit();
+    return;
+  }
+  SaveTable(first, firstFile, consequence);
+  SaveSecondOfTwo(
+      undo, [&] { SaveTable(second, secondFile, consequence); }, [&] { SaveTable(first, firstFile, consequence); },
+      firstFile);
+  undo.Commit();
 }

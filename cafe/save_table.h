@@ -37,8 +37,21 @@ std::string FileReplacedMessage(const std::string& file, const std::string& cons
 // SaveToFile(file); a failure throws ESaveFailed naming the file, the
 // engine's reason (without the component's name) and `consequence`: what
 // the user should know about the data (where the lines are now). A file
-// another program replaced gives FileReplacedMessage.
+// another program replaced gives FileReplacedMessage. A table on a hall
+// goes to its server instead (hall::Hall::Save, which also writes the file
+// as the local copy); there a conflict with another station throws Refusal.
 void SaveTable(TDunorDataset& table, const std::string& file, const std::string& consequence);
+
+// SaveTable's writing of the file alone, also for a table on a hall (its
+// local copy), failing the same way.
+void WriteTableFile(TDunorDataset& table, const std::string& file, const std::string& consequence);
+
+// Two tables that change together, both changed in memory and their
+// changes registered in `undo`: on a hall one change set, all or nothing;
+// on files `first` (the one whose change alone loses nothing) and then
+// `second` through SaveSecondOfTwo. Commits `undo` once both are saved.
+void SaveBoth(UndoLog& undo, TDunorDataset& first, const std::string& firstFile, TDunorDataset& second,
+              const std::string& secondFile, const std::string& consequence);
 
 // Two files that change together are saved one after the other, the one
 // whose change alone loses nothing first. When the second save fails, `undo`

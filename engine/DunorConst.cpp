@@ -137,6 +137,12 @@ std::string HallConfExtraLine(std::string_view file, int line) {
   return Text(file) + ": line " + Num(line) +
          " is more than the four lines Server=, DatabaseName=, UserName=, Password=";
 }
+std::string BadTableCopy(std::string_view table) {
+  return "The local copy of table \"" + Text(table) + "\" is damaged";
+}
+std::string LockLost(std::string_view lock) {
+  return "The lock \"" + Text(lock) + "\" was lost with the connection to the hall server; nothing was saved";
+}
 }  // namespace DunorConst
 
 namespace DBConst {

@@ -6,6 +6,7 @@
 
 #include "dialog_service.h"
 #include "garc_application.h"
+#include "hall.h"
 #include "handler.h"
 #include "session_prompt.h"
 
@@ -22,6 +23,8 @@ QString NoCafeFolderMessage(const QString& folder) {
 }
 
 bool LooksLikeCafeFolder(const std::vector<std::string>& files) {
+  // A hall.conf alone is a new terminal: the program fetches the rest.
+  if (std::filesystem::exists(hall::kConfFile)) return true;
   for (const std::string& f : files)
     if (std::filesystem::exists(f)) return true;
   Dialogs().Message(NoCafeFolderMessage(QDir::currentPath()));

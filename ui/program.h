@@ -34,8 +34,9 @@ QString AlreadyRunningMessage();
 // `files`, so the program was surely started in the wrong place.
 QString NoCafeFolderMessage(const QString& folder);
 
-// True when the working folder holds at least one of `files`. Otherwise the
-// reason has been shown (NoCafeFolderMessage).
+// True when the working folder holds at least one of `files`, or a
+// hall.conf (a new terminal of a hall). Otherwise the reason has been shown
+// (NoCafeFolderMessage).
 bool LooksLikeCafeFolder(const std::vector<std::string>& files);
 
 // Makes the window and takes the lock in the configured order. Null when the

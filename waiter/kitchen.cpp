@@ -40,7 +40,7 @@ void MarkSent(TDunorDataset& zal) {
   FilterSuspended everyLine(zal);
   std::vector<TBookmark> marked;
   UndoLog undo;  // after what its steps use: it may take them back as it ends
-  undo.Add([&] {
+  undo.Add(zal, [&] {
     for (TBookmark line : marked) {
       zal.GotoBookmark(line);
       RecordEdit edit = RecordEdit::Edit(zal);

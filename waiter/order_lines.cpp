@@ -24,8 +24,9 @@ LineValues ReadLine(const TDataSet& lines) {
   return values;
 }
 
-void AppendLine(TDataSet& lines, const LineValues& values) {
+void AppendLine(TDunorDataset& lines, const LineValues& values, const dunor::RecordId& id) {
   RecordEdit line = RecordEdit::Append(lines);
+  if (!id.Empty()) lines.SetRecordIdentity(id);
   for (size_t i = 0; i < values.size(); ++i) lines.FieldByName(schema::OrderLineFields()[i])->SetValue(values[i]);
   line.Post();
 }
@@ -105,6 +106,24 @@ std::map<int, double> SumsByTable(const TDunorDataset& lines) {
   return sums;
 }
 
+std::map<int, TableState> TableStates(const TDunorDataset& zal) {
+  std::map<int, TableState> states;
+  const TDunorCursor* cursor = zal.Cursor();
+  if (!cursor) return states;
+  const TField& stol = *zal.FieldByName(f::kStol);
+  const TField& summ = *zal.FieldByName(f::kSumm);
+  const TField& garc = *zal.FieldByName(f::kGarc);
+  for (int i = 0; i < cursor->RecordCount(); ++i) {
+    const TDunorRecord* e = cursor->Records(i);
+    if (e->State > rsInserted) continue;
+    TableState& s = states[static_cast<int>(zal.RecordValue(e, stol).Int)];
+    ++s.lines;
+    s.sum += zal.RecordValue(e, summ).Float;
+    s.lastWaiter = garc.DisplayTextOf(zal.RecordValue(e, garc));
+  }
+  return states;
+}
+
 std::string NumberText(double value) { return rtl::FloatToText(value); }
 
 std::string MoneyText(double value) { return NumberText(value) + " р."; }
@@ -129,7 +148,7 @@ void AddOrderLine(TDunorDataset& zal, TDataSet& menu, int stol, const std::strin
   }
   const TBookmark line = zal.GetBookmark();
   UndoLog undo;
-  undo.Add([&] {
+  undo.Add(zal, [&] {
     zal.GotoBookmark(line);
     zal.Delete();
   });
@@ -139,16 +158,45 @@ void AddOrderLine(TDunorDataset& zal, TDataSet& menu, int stol, const std::strin
 
 void DeleteOrderLine(TDunorDataset& zal) { DeleteRecord(zal, schema::file::kZal, msg::LineNotDeleted()); }
 
+namespace {
+
+// A settled line carries the settlement's day and time.
+void Stamp(LineValues& line, const Moment& now) {
+  line[0] = TFieldValue::OfInt(now.day);
+  line[1] = TFieldValue::OfText(rtl::Utf8ToAnsi(now.time));
+}
+
+// On a hall: both tables changed in memory, then one change set.
+void SettleOnHall(TDunorDataset& zal, TDunorDataset& smena, const Moment& now) {
+  std::vector<LineValues> lines;
+  std::vector<dunor::RecordId> ids;
+  for (zal.First(); !zal.Eof(); zal.Next()) {
+    lines.push_back(ReadLine(zal));
+    ids.push_back(zal.RecordIdentity());
+  }
+  UndoLog undo;
+  undo.Add(smena, {});
+  undo.Add(zal, {});
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Stamp(lines[i], now);
+    AppendLine(smena, lines[i], ids[i]);
+  }
+  zal.First();
+  for (size_t i = 0; i < lines.size(); ++i) zal.Delete();
+  SaveBoth(undo, smena, schema::file::kSmena, zal, schema::file::kZal, msg::TableNotSettled());
+}
+
+}  // namespace
+
 void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now) {
+  if (zal.ServerTable()) return SettleOnHall(zal, smena, now);
   const std::vector<LineValues> lines = ReadLines(zal);
   std::vector<TBookmark> moved;
   size_t deleted = 0;
   UndoLog undo;  // after what its steps use: it may take them back as it ends
   undo.Add([&] { DeleteRecords(smena, moved); });
   for (LineValues line : lines) {
-    // A settled line carries the settlement's day and time.
-    line[0] = TFieldValue::OfInt(now.day);
-    line[1] = TFieldValue::OfText(rtl::Utf8ToAnsi(now.time));
+    Stamp(line, now);
     AppendLine(smena, line);
     moved.push_back(smena.GetBookmark());
   }

@@ -24,8 +24,9 @@ namespace waiter {
 using LineValues = std::vector<TFieldValue>;
 // The current record's ten values.
 LineValues ReadLine(const TDataSet& lines);
-// Appends and posts a line with these values.
-void AppendLine(TDataSet& lines, const LineValues& values);
+// Appends and posts a line with these values; on a hall with the identity
+// `id` when one is given (a line moved on keeps its own).
+void AppendLine(TDunorDataset& lines, const LineValues& values, const dunor::RecordId& id = {});
 // Every line of the view, from the first.
 std::vector<LineValues> ReadLines(TDataSet& lines);
 // Deletes the records of `bookmarks`, the last first (taking back appends).
@@ -65,6 +66,17 @@ double ViewSum(const TDunorDataset& lines);
 // tables without a line are not in it.
 std::map<int, double> SumsByTable(const TDunorDataset& lines);
 
+// What the hall map shows of a table: its open lines, their sum, and the
+// waiter of the last of them.
+struct TableState {
+  int lines = 0;
+  double sum = 0;
+  std::string lastWaiter;
+  bool operator==(const TableState&) const = default;
+};
+// Every table with open lines, whatever the view shows, without moving it.
+std::map<int, TableState> TableStates(const TDunorDataset& zal);
+
 // The general number format with the regional decimal separator: 0, 7.5,
 // 250.5, up to 15 significant digits.
 std::string NumberText(double value);
@@ -86,7 +98,8 @@ void DeleteOrderLine(TDunorDataset& zal);
 
 // Moves every line of `zal`'s view to `smena`, stamped with `now`, and
 // removes them from `zal`. "smena.d" is saved before "zal.d": an interrupted
-// settlement can leave a line in both files, never in neither.
+// settlement can leave a line in both files, never in neither. On a hall the
+// move is one change set and each line keeps its identity.
 void SettleTable(TDunorDataset& zal, TDunorDataset& smena, const Moment& now);
 
 // True when the table holds any line, whatever its view shows.

@@ -62,18 +62,39 @@ int32_t SalesJournal::LastShiftNumber() {
 }
 
 void SalesJournal::Stage(const std::vector<waiter::LineValues>& lines, int32_t shift) {
-  TField* number = shift > 0 ? table_.FindField(schema::field::kNsmena) : nullptr;
   for (const waiter::LineValues& line : lines) {
     RecordEdit record = RecordEdit::Append(table_);
-    for (size_t i = 0; i < line.size(); ++i) table_.FieldByName(schema::OrderLineFields()[i])->SetValue(line[i]);
-    if (number) number->SetAsInteger(shift);
+    FillLine(line, shift);
     record.Post();
   }
 }
 
-void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence, int32_t shift) {
+void SalesJournal::FillLine(const waiter::LineValues& line, int32_t shift) {
+  for (size_t i = 0; i < line.size(); ++i) table_.FieldByName(schema::OrderLineFields()[i])->SetValue(line[i]);
+  if (TField* number = shift > 0 ? table_.FindField(schema::field::kNsmena) : nullptr) number->SetAsInteger(shift);
+}
+
+void SalesJournal::AppendFrom(TDunorDataset& rows, const std::string& consequence) {
+  if (rows.IsEmpty()) return;
+  std::vector<waiter::LineValues> records;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    records.emplace_back();
+    for (const auto& f : rows.Fields()) records.back().push_back(f->Value());
+  }
+  AppendRecords(records, consequence, [&](const waiter::LineValues& record) {
+    for (size_t i = 0; i < record.size(); ++i) table_.FieldByName(rows.Fields()[i]->FieldName())->SetValue(record[i]);
+  });
+  lastShift_.reset();
+}
+
+void SalesJournal::AppendRecords(const std::vector<waiter::LineValues>& records, const std::string& consequence,
+                                 const std::function<void(const waiter::LineValues&)>& fill) {
   try {
-    Stage(lines, shift);
+    for (const waiter::LineValues& record : records) {
+      RecordEdit row = RecordEdit::Append(table_);
+      fill(record);
+      row.Post();
+    }
     Write(consequence);
   } catch (const dunor::EFileReplaced&) {
     table_.EmptyTable();
@@ -85,9 +106,13 @@ void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const st
     table_.EmptyTable();
     throw;
   }
-  records_ += static_cast<int32_t>(lines.size());
-  if (!lines.empty() && shift > 0) lastShift_ = shift;
+  records_ += static_cast<int32_t>(records.size());
   table_.EmptyTable();
+}
+
+void SalesJournal::Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence, int32_t shift) {
+  AppendRecords(lines, consequence, [&](const waiter::LineValues& line) { FillLine(line, shift); });
+  if (!lines.empty() && shift > 0) lastShift_ = shift;
 }
 
 bool SalesJournal::EndsWith(const std::vector<waiter::LineValues>& lines, int32_t shift) {

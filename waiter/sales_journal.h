@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ class SalesJournal {
   // the file back as it was before what was taken back.
   void Append(const std::vector<waiter::LineValues>& lines, const std::string& consequence, int32_t shift = 0);
 
+  // Appends every record of `rows` (a table with the journal's fields, such
+  // as the hall's journal brought up to date) as it is. Fails as Append.
+  void AppendFrom(TDunorDataset& rows, const std::string& consequence);
+
   // True when the last records of the file are exactly these lines numbered
   // `shift`, as the writer writes them (a file not in the writer's own form
   // never is).
@@ -90,9 +95,13 @@ class SalesJournal {
   // Throws ESaveFailed when the file is not the one this journal knows.
   void CheckIdentity(const rtl::FileIdentity& now, const std::string& consequence) const;
   void Write(const std::string& consequence);
+  // Adds each record to `table_` through `fill` and writes the file.
+  void AppendRecords(const std::vector<waiter::LineValues>& records, const std::string& consequence,
+                     const std::function<void(const waiter::LineValues&)>& fill);
   bool WriteWriterForm(const std::string& consequence);
   // Adds the lines to `table_`, numbered as Append says.
   void Stage(const std::vector<waiter::LineValues>& lines, int32_t shift);
+  void FillLine(const waiter::LineValues& line, int32_t shift);
   void WriteWhole(const std::string& consequence);
 
   TDunorTable& table_;

@@ -1,5 +1,7 @@
 #include "shift.h"
 
+#include "station_hall.h"
+
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -123,6 +125,7 @@ int32_t ShiftNumber(TDataSet& smena, SalesJournal& journal) {
 }
 
 void CloseShift(TDunorDataset& smena, SalesJournal& journal, int32_t shift) {
+  if (auto* hall = dynamic_cast<StationHall*>(hall::Hall::Of(smena))) return hall->CloseShift(smena, shift);
   const std::vector<LineValues> lines = ReadLines(smena);
   // A close cut short after the journal took the shift (killed between the
   // two saves, or the shift's save and then the journal's write-back failed)

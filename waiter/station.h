@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "DunorMariaDb.h"
 #include "instance_lock.h"
 #include "program.h"
 #include "uMain.h"
@@ -15,5 +16,9 @@ ProgramSetup StationSetup();
 // the station must not run: the reason has been shown.
 inline std::unique_ptr<TfMain> StartStation(InstanceLock& lock) { return StartProgram<TfMain>(StationSetup(), lock); }
 
-// The program: start, show, run until the main window closes.
+// How long the station waits for a hall server before it sells on without it.
+dunor::StoreOptions StationStoreOptions();
+
+// The program: start, show, run until the main window closes (on a hall,
+// through MariaDB's client library).
 int RunStation(int argc, char** argv);

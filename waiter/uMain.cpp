@@ -7,6 +7,8 @@
 #include <QStatusBar>
 
 #include "dialog_service.h"
+#include "hall.h"
+#include "hall_messages.h"
 #include "name_search.h"
 #include "one_press.h"
 #include "order_lines.h"
@@ -52,9 +54,15 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   tGarc.SetTableName(schema::file::kGarc);
   tZal.OnFilterRecord = [this](TDataSet& d, bool& accept) { tZalFilterRecord(d, accept); };
   tMenu.OnFilterRecord = [this](TDataSet& d, bool& accept) { tMenuFilterRecord(d, accept); };
-  for (TDunorTable* t : {&tMenu, &tZal, &tSmena}) t->Open();
-  journal.Open();
-  tGarc.Open();
+  if (std::optional<dunor::HallConfig> conf = hall::ReadConf()) {
+    hall = std::make_unique<waiter::StationHall>(*conf);
+    hall->FetchIfNew(waiter::StationFiles());
+    hall->Open({tMenu, tGarc, tZal, tSmena, journal});
+  } else {
+    for (TDunorTable* t : {&tMenu, &tZal, &tSmena}) t->Open();
+    journal.Open();
+    tGarc.Open();
+  }
   waiter::DefineDayReport(rTab);
   rTab.Open();
   waiter::DefineWaiterReport(rGarc);
@@ -80,8 +88,34 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent) {
   printNote_->setObjectName("PrintNote");
   printNote_->setAccessibleDescription(QStringLiteral("Куда сохранена печать"));
   statusBar()->addWidget(printNote_, 1);
+  hallNote_ = new QLabel(this);
+  hallNote_->setObjectName("HallNote");
+  hallNote_->setAccessibleDescription(QStringLiteral("Связь с сервером зала"));
+  statusBar()->addWidget(hallNote_, 1);
   statusBar()->hide();
   FormCreate();
+  if (hall) {
+    poller_ = new HallPoller(hall->Store(), 250, this);
+    connect(poller_, &HallPoller::Answered, this, [this](quint64 revision) {
+      hall->Checked(revision);
+      HallTick();
+    });
+    connect(poller_, &HallPoller::Failed, this, [this](const QString& reason) {
+      hall->ServerLost(reason.toStdString());
+      ShowHallStatus();
+    });
+    connect(poller_, &HallPoller::Tick, this, [this] { HallTick(); });
+    backNoteTimer_.setSingleShot(true);
+    connect(&backNoteTimer_, &QTimer::timeout, this, [this] {
+      backNote_.clear();
+      ShowHallStatus();
+    });
+    poller_->Start();
+    ShowHallStatus();
+    // What the start could not send is said once the window shows.
+    if (const std::string notice = hall->TakeNotice(); !notice.empty())
+      QTimer::singleShot(0, this, [notice] { Dialogs().Message(QString::fromStdString(notice)); });
+  }
   cancelEdits_ = std::make_unique<ScopedHandlerCleanup>([this] {
     for (TDunorTable* t : {&tMenu, &tZal, &tSmena, &tOper, &tGarc, &rTab, &rGarc})
       if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
@@ -193,7 +227,64 @@ void TfMain::ShowPrintResult(const report::PrintResult& result) {
   printNote_->setText(printNote_->fontMetrics().elidedText(text, Qt::ElideMiddle, width() - 16));
   printNote_->setToolTip(text);
   printNote_->setAccessibleName(text);
-  statusBar()->setVisible(!text.isEmpty());
+  statusBar()->setVisible(!text.isEmpty() || !hallNote_->text().isEmpty());
+}
+
+void TfMain::HallTick() {
+  if (!hall || syncing_) return;
+  QWidget* modal = QApplication::activeModalWidget();
+  auto* table = qobject_cast<TfStolDetal*>(modal);
+  // An edit open (the entry, a question, the code prompt): nothing moves
+  // under the person typing.
+  if (modal && !table) return ShowHallStatus();
+  syncing_ = true;
+  RunHandler([&] {
+    const std::map<int, waiter::TableState> before = waiter::TableStates(tZal);
+    if (table) {
+      if (!hall->RefreshLines()) return;
+      ShowHallChanges(before);
+      table->ShowTotal();
+      return;
+    }
+    if (!hall->SyncDue()) return;
+    const waiter::StationHall::SyncResult r = hall->Sync();
+    if (r.changed) ShowHallChanges(before);
+    if (r.reconnected) {
+      backNote_ = QString::fromStdString(hall::msg::BackOnline(r.sent));
+      backNoteTimer_.start(15000);
+    }
+    ShowHallStatus();
+    if (!r.notSent.empty()) Dialogs().Message(QString::fromStdString(r.notSent));
+  });
+  syncing_ = false;
+  ShowHallStatus();
+}
+
+void TfMain::ShowHallChanges(const std::map<int, waiter::TableState>& before) {
+  const std::map<int, waiter::TableState> after = waiter::TableStates(tZal);
+  for (int number : schema::TableNumbers()) {
+    auto was = before.find(number), is = after.find(number);
+    const waiter::TableState b = was == before.end() ? waiter::TableState() : was->second;
+    const waiter::TableState a = is == after.end() ? waiter::TableState() : is->second;
+    if (a == b) continue;
+    ShowTableSum(number, a.lines > 0 ? std::optional<double>(a.sum) : std::nullopt);
+    if (QLabel* label = NameLabel(number)) label->setText(QString::fromStdString(a.lastWaiter));
+  }
+}
+
+void TfMain::ShowHallStatus() {
+  if (!hall) return;
+  QString text;
+  if (!hall->Online())
+    text = QString::fromStdString(hall::msg::Offline(hall->Waiting()));
+  else
+    text = backNote_;
+  const std::string problem = hall->FileProblem();
+  if (!problem.empty()) text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(problem);
+  hallNote_->setText(text);
+  hallNote_->setToolTip(hall->Online() ? QString() : QString::fromStdString(hall->OfflineReason()));
+  hallNote_->setAccessibleName(text);
+  statusBar()->setVisible(!text.isEmpty() || !printNote_->text().isEmpty());
 }
 
 void TfMain::ShowName(const std::string& value) {
@@ -240,6 +331,13 @@ void TfMain::tMenuFilterRecord(TDataSet& dataSet, bool& accept) {
 }
 
 void TfMain::N2Click() {
+  // On a hall: the whole hall's shift, under its lock, as the server holds it now.
+  std::unique_ptr<hall::Hall::LockScope> lock;
+  if (hall) {
+    const std::map<int, waiter::TableState> before = waiter::TableStates(tZal);
+    lock = hall->BeginShiftClose(GarcName);
+    ShowHallChanges(before);
+  }
   if (waiter::HasOpenLines(tZal)) {
     Dialogs().Message(QString::fromStdString(waiter::msg::OpenLinesLeft()));
     return;

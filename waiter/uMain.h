@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,15 +18,20 @@
 #include "dataset_rows.h"
 #include "fr_dataset.h"
 #include "fr_report.h"
+#include "hall_poller.h"
 #include "handler.h"
+#include "order_lines.h"
 #include "sales_journal.h"
+#include "station_hall.h"
 
 class TfMain : public QMainWindow {
   Q_OBJECT
 
  public:
   // Opens the five tables from the working folder; a missing or damaged
-  // file raises the engine's error and no window is made.
+  // file raises the engine's error and no window is made. With hall.conf
+  // there, the tables are the hall's (StationHall) and the folder's files
+  // its local copy.
   explicit TfMain(QWidget* parent = nullptr);
   ~TfMain() override;
 
@@ -52,6 +58,16 @@ class TfMain : public QMainWindow {
   // A waiter is not stopped by a box for every print.
   void ShowPrintResult(const report::PrintResult& result);
 
+  // --- on a hall
+  // After a poll: brings in what other stations changed, as far as what is
+  // open allows (docs/stations.md, Polling), and redraws what changed.
+  void HallTick();
+  // The hall map after zal changed behind its back: sums and waiters of the
+  // tables whose lines changed since `before`.
+  void ShowHallChanges(const std::map<int, waiter::TableState>& before);
+  // The status bar's word on the server and the station's files.
+  void ShowHallStatus();
+
   // Run state.
   int StolNo = 0;
   std::string GarcName;
@@ -74,6 +90,8 @@ class TfMain : public QMainWindow {
   TfrReport fRep;
   DatasetRows zalRows{&tZal}, dayRows{&rTab}, garcRows{&rGarc};
   TfrDBDataSet frZal{"frZal", &zalRows}, fDayRep{"fDayRep", &dayRows}, fDayGarc{"fDayGarc", &garcRows};
+  // The hall the station works on; null in a folder without hall.conf.
+  std::unique_ptr<waiter::StationHall> hall;
 
  signals:
   // After a panel click stored StolNo, before the sign-in.
@@ -92,6 +110,11 @@ class TfMain : public QMainWindow {
   std::map<int, QLabel*> labels_;
   std::map<int, QLabel*> sums_;
   QLabel* printNote_ = nullptr;
+  QLabel* hallNote_ = nullptr;
+  HallPoller* poller_ = nullptr;
+  bool syncing_ = false;
+  QString backNote_;  // "back online", for a while after the outbox went
+  QTimer backNoteTimer_;
 };
 
 extern TfMain* fMain;

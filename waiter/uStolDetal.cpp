@@ -2,11 +2,13 @@
 
 #include "dialog_service.h"
 #include "form_parts.h"
+#include "hall_messages.h"
 #include "handler.h"
 #include "kitchen.h"
 #include "one_press.h"
 #include "order_lines.h"
 #include "printouts.h"
+#include "refusal.h"
 #include "station_messages.h"
 #include "uMain.h"
 #include "uZakazDetal.h"
@@ -67,6 +69,7 @@ void TfStolDetal::ShowTotal() {
 }
 
 void TfStolDetal::sAddClick() {
+  if (main_.hall) main_.hall->CheckMayAdd(main_.StolNo);
   TfZakazDetal entry(main_, this);
   connect(&entry, &TfZakazDetal::LineEntered, this, [this] { ShowTotal(); });
   entry.exec();
@@ -74,6 +77,17 @@ void TfStolDetal::sAddClick() {
 }
 
 namespace {
+
+// Makes the line with identity `id` current in the window's list; false
+// when the list no longer has it.
+bool GoToLine(TDunorTable& zal, const dunor::RecordId& id) {
+  for (int row = 0; row < zal.ViewCount(); ++row) {
+    if (zal.IdentityOf(zal.ViewRecord(row)) != id) continue;
+    zal.SetRecNo(row + 1);
+    return true;
+  }
+  return false;
+}
 
 // The table window's list narrowed for a ticket, and every line of the
 // table again (the first current) when the ticket is done, however it ends.
@@ -113,6 +127,15 @@ class TicketView {
 void TfStolDetal::sDelClick() {
   if (!Dialogs().Confirm(QString::fromStdString(waiter::msg::ConfirmDeleteLine()))) return;
   TDunorTable& zal = main_.tZal;
+  // On a hall: under the table's lock, on the lines as the server holds
+  // them now; the line chosen may have gone meanwhile.
+  std::unique_ptr<hall::Hall::LockScope> lock;
+  if (main_.hall) {
+    const dunor::RecordId chosen = zal.RecordIdentity();
+    lock = main_.hall->BeginTableChange(main_.StolNo, main_.GarcName);
+    ShowTotal();
+    if (!chosen.Empty() && !GoToLine(zal, chosen)) throw Refusal(hall::msg::LineGone());
+  }
   // A dish the kitchen has on a ticket is taken back on paper first: the
   // line goes only once the cancellation has printed.
   if (waiter::LineWasSent(zal)) {
@@ -130,6 +153,12 @@ void TfStolDetal::sDelClick() {
 }
 
 void TfStolDetal::BitBtn3Click() {
+  // The marks change the table's lines: under its lock on a hall.
+  std::unique_ptr<hall::Hall::LockScope> lock;
+  if (main_.hall) {
+    lock = main_.hall->BeginTableChange(main_.StolNo, main_.GarcName);
+    ShowTotal();
+  }
   const TDunorTable& zal = main_.tZal;
   // A zal.d that cannot tell sent lines: every kitchen line, every time.
   if (!waiter::TracksSentLines(zal)) return PrintTicket(false, nullptr, {});
@@ -150,6 +179,13 @@ void TfStolDetal::PrintTicket(bool newOnly, const TDunorRecord* line, const std:
 }
 
 void TfStolDetal::BitBtn1Click() {
+  // On a hall the bill starts once the station holds the table's lock and
+  // has every line of it.
+  std::unique_ptr<hall::Hall::LockScope> lock;
+  if (main_.hall) {
+    lock = main_.hall->BeginTableChange(main_.StolNo, main_.GarcName);
+    ShowTotal();
+  }
   const waiter::Moment now = waiter::Now();
   const waiter::CategorySums sums = waiter::SumLines(main_.tZal);
   // The lines move only once the bill is printed.

@@ -76,6 +76,7 @@ void TfZakazDetal::efNameChange() {
 void TfZakazDetal::BitBtn1Click() {
   const std::optional<int> kol = eKol->TypedValue();
   if (!kol) throw Refusal(waiter::msg::PortionsOutOfRange(eKol->text().toStdString()));
+  if (main_.hall) main_.hall->CheckMayAdd(main_.StolNo);
   waiter::AddOrderLine(main_.tZal, main_.tMenu, main_.StolNo, main_.GarcName, *kol, waiter::Now());
   main_.ShowName(main_.GarcName);
   emit LineEntered();

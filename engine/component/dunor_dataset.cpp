@@ -481,6 +481,12 @@ TFieldValue TDunorDataset::RowValue(int row, const TField& field) const {
   return v;
 }
 
+TFieldValue TDunorDataset::RecordValue(const TDunorRecord* record, const TField& field) const {
+  TFieldValue v;
+  if (!record || field.FieldKind() != fkData || !FieldValue(record->Values, field, v)) return TFieldValue::Null();
+  return v;
+}
+
 void TDunorDataset::ClearCalcFields() { std::fill(calcValues_.begin(), calcValues_.end(), TFieldValue()); }
 
 uint8_t* TDunorDataset::WriteBuffer() {

@@ -186,6 +186,7 @@ void TDunorDataset::FlushChanges() {
 void TDunorDataset::CancelChanges() {
   if (!Active() || !HasChanges()) return;
   Cancel();
+  if (dunor::StoreTable* server = ServerTable()) server->CancelInserted();
   cursor_->CancelAll();
   // Records released by the rollback may sit in other views sharing the table.
   ForEachSharer([this](TDunorDataset& d) {

@@ -44,10 +44,13 @@ dunor::StoreTable* TDunorDataset::ServerTable() const {
   return cloneSource_ ? cloneSource_->ServerTable() : serverTable_.get();
 }
 
-void TDunorDataset::LoadFromServer(std::unique_ptr<dunor::StoreTable> serverTable) {
+void TDunorDataset::LoadFromServer(std::unique_ptr<dunor::StoreTable> serverTable, bool headOnly,
+                                   const std::string& copy) {
   std::unique_ptr<TDunorCursor> fresh = FreshTable();
   std::string error;
-  if (!serverTable->Load(*fresh, error)) DatabaseError(DunorConst::SErrorOpeningTable + error);
+  const bool loaded =
+      copy.empty() ? serverTable->Load(*fresh, error, headOnly) : serverTable->LoadCopy(*fresh, copy, error);
+  if (!loaded) DatabaseError(DunorConst::SErrorOpeningTable + error);
   TakeTable(std::move(fresh), std::move(serverTable));
 }
 
@@ -60,6 +63,21 @@ void TDunorDataset::RefreshFromServer() {
   Rebuild(true);
   if (!ok) DatabaseError(error);
   Fire(AfterScroll);
+}
+
+dunor::RecordId TDunorDataset::IdentityOf(const TDunorRecord* record) const {
+  dunor::StoreTable* server = ServerTable();
+  return server && record ? server->IdOf(record) : dunor::RecordId();
+}
+
+TDunorRecord* TDunorDataset::RecordOfIdentity(const dunor::RecordId& id) const {
+  dunor::StoreTable* server = ServerTable();
+  return server ? server->FindAny(id) : nullptr;
+}
+
+int TDunorDataset::LastRefreshChanges() const {
+  dunor::StoreTable* server = ServerTable();
+  return server ? server->LastRefreshChanges() : 0;
 }
 
 dunor::RecordId TDunorDataset::RecordIdentity() const {
@@ -87,18 +105,65 @@ void TDunorDataset::ChangesSaved() {
   });
 }
 
-void TDunorDataset::SaveTogether(const std::vector<TDunorDataset*>& tables) {
-  std::vector<dunor::StoreTable*> parts;
-  std::vector<TDunorDataset*> owners;
+namespace {
+
+// The distinct server tables of `tables`, each with the first dataset that
+// has it, open edits posted.
+void ServerParts(const std::vector<TDunorDataset*>& tables, std::vector<dunor::StoreTable*>& parts,
+                 std::vector<TDunorDataset*>& owners) {
+  const dunor::HallStore* store = nullptr;
   for (TDunorDataset* d : tables) {
     if (!d->Active()) d->DatabaseError(DBConst::SDataSetClosed);
     if (d->State() == dsEdit || d->State() == dsInsert) d->Post();
     dunor::StoreTable* part = d->ServerTable();
-    if (!part) d->DatabaseError(DunorConst::SSaveAcrossHalls);
+    if (!part || (store && &part->Store() != store)) d->DatabaseError(DunorConst::SSaveAcrossHalls);
+    store = &part->Store();
     if (std::find(parts.begin(), parts.end(), part) != parts.end()) continue;
     parts.push_back(part);
     owners.push_back(d);
   }
+}
+
+}  // namespace
+
+dunor::ChangeSet TDunorDataset::PendingChangeSet(const std::vector<TDunorDataset*>& tables) {
+  std::vector<dunor::StoreTable*> parts;
+  std::vector<TDunorDataset*> owners;
+  ServerParts(tables, parts, owners);
+  dunor::ChangeSet set;
+  set.id = dunor::RecordId::New();
+  for (dunor::StoreTable* part : parts) {
+    set.tables.emplace_back();
+    part->BuildChanges(set.tables.back());
+  }
+  return set;
+}
+
+void TDunorDataset::ChangeSetSaved(const std::vector<TDunorDataset*>& tables, const dunor::ChangeSet& set,
+                                   uint64_t revision) {
+  std::vector<dunor::StoreTable*> parts;
+  std::vector<TDunorDataset*> owners;
+  ServerParts(tables, parts, owners);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    for (const dunor::TableChanges& part : set.tables)
+      if (part.table == parts[i]->Table()) parts[i]->Confirm(part, revision);
+    owners[i]->ChangesSaved();
+  }
+}
+
+std::string TDunorDataset::ServerCopy(bool withRecords) const {
+  dunor::StoreTable* server = ServerTable();
+  if (!server) DatabaseError(DunorConst::SNotOnServer);
+  std::string error;
+  std::string copy = server->WriteCopy(error, withRecords);
+  if (copy.empty()) DatabaseError(error);
+  return copy;
+}
+
+void TDunorDataset::SaveTogether(const std::vector<TDunorDataset*>& tables) {
+  std::vector<dunor::StoreTable*> parts;
+  std::vector<TDunorDataset*> owners;
+  ServerParts(tables, parts, owners);
   const dunor::ApplyResult r = dunor::StoreTable::Save(parts);
   if (r.Ok()) {
     for (TDunorDataset* d : owners) d->ChangesSaved();

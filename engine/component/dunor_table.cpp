@@ -212,7 +212,7 @@ void TDunorTable::LoadData() {
         std::string error;
         std::shared_ptr<dunor::HallStore> store = Database()->Store(error);
         if (!store) DatabaseError(DunorConst::SErrorOpeningTable + error);
-        LoadFromServer(std::make_unique<dunor::StoreTable>(store, ServerTableName()));
+        LoadFromServer(std::make_unique<dunor::StoreTable>(store, ServerTableName()), HeadOnly, OpenFromCopy);
         break;
       }
       const std::string name = FullTableName();

@@ -115,6 +115,9 @@ std::string ServerFieldsDiffer(std::string_view table);
 std::string ReservedFieldName(std::string_view table, std::string_view field);
 std::string HallConfLine(std::string_view file, int line, std::string_view expected);
 std::string HallConfExtraLine(std::string_view file, int line);
+std::string BadTableCopy(std::string_view table);
+std::string LockLost(std::string_view lock);
+inline constexpr const char* SNotOnServer = "The table is not on a hall server";
 }  // namespace DunorConst
 
 // The dataset framework's own texts.

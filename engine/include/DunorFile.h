@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "rtl/file_identity.h"
 #include "table/DunorCursor.h"
@@ -87,5 +88,10 @@ enum class AppendResult : uint8_t {
 [[nodiscard]] AppendResult AppendInWriterForm(const std::string& fileName, int32_t keep, TDunorCursor& records,
                                               const rtl::FileIdentity& expected, rtl::FileIdentity& written,
                                               std::string& error);
+
+// Writes `bytes` as the new content of `fileName` the way a table is saved:
+// whole or not at all, flushed to the disk before it takes the name (a file
+// a program keeps beside its tables). False with the reason in `error`.
+[[nodiscard]] bool WriteWholeFile(const std::string& fileName, std::string_view bytes, std::string& error);
 
 }  // namespace dunor

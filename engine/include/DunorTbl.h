@@ -28,6 +28,7 @@
 #include "db/DataSource.h"
 #include "filter/DunorParser.h"
 #include "rtl/memory_stream.h"
+#include "server/hall_store.h"
 #include "server/record_id.h"
 #include "table/DunorCursor.h"
 #include "table/record_order.h"
@@ -174,6 +175,9 @@ class TDunorDataset : public TDataSet {
   int ViewCount() const;
   TDunorRecord* ViewRecord(int row) const;
   TFieldValue RowValue(int row, const TField& field) const override;
+  // A field's value in any record of the table (RecordList, also one the
+  // view does not show), without moving; null for a calculated field.
+  TFieldValue RecordValue(const TDunorRecord* record, const TField& field) const;
   // The record of the current row, or null.
   TDunorRecord* CurrentRecord() const;
 
@@ -207,6 +211,32 @@ class TDunorDataset : public TDataSet {
   // EDatabaseError and keeps every table's pending changes; on success each
   // table's changes are committed in memory.
   static void SaveTogether(const std::vector<TDunorDataset*>& tables);
+  // SaveTogether in two steps, for a program that decides itself where a
+  // set goes (to the store now, or kept to be sent later):
+  // PendingChangeSet posts open edits and gives the tables' pending changes
+  // as one set with a new identity, sending nothing (throws as SaveTogether
+  // for a closed table, one off a server or of another hall).
+  // ChangeSetSaved takes in that set, unchanged since, as applied by the
+  // store at `revision`, or with revision 0 as kept to be sent later (new
+  // rows count as on the server from then on, changed ones keep the version
+  // they had): each table's changes are committed in memory.
+  static dunor::ChangeSet PendingChangeSet(const std::vector<TDunorDataset*>& tables);
+  static void ChangeSetSaved(const std::vector<TDunorDataset*>& tables, const dunor::ChangeSet& set, uint64_t revision);
+  // The open server table as a local copy: its head, its live records with
+  // identity and version, and the revision it is as of (opened again with
+  // TDunorTable::OpenFromCopy). Throws off a server.
+  // Without `withRecords` only the head and the revision: what a program
+  // that only appends to the table keeps to ask later for what came since.
+  std::string ServerCopy(bool withRecords = true) const;
+  // The identity of `record` (one of this table's records), empty off a
+  // server.
+  dunor::RecordId IdentityOf(const TDunorRecord* record) const;
+  // The record with identity `id`: a live one, or one deleted and not yet
+  // saved; null when the table has none.
+  TDunorRecord* RecordOfIdentity(const dunor::RecordId& id) const;
+  // How many rows the last refresh from the server brought in, changed or
+  // took away; 0 off a server.
+  int LastRefreshChanges() const;
 
   // The datasets sharing this one's in-memory table (TDunorTable's clones).
   void AttachClone(TDunorDataset* clone);
@@ -244,7 +274,8 @@ class TDunorDataset : public TDataSet {
   void TakeTable(std::unique_ptr<TDunorCursor> fresh, std::unique_ptr<dunor::StoreTable> serverTable);
   // Loads the in-memory table from `serverTable` (dunor_server.cpp); a failed
   // load leaves the open table as it was.
-  void LoadFromServer(std::unique_ptr<dunor::StoreTable> serverTable);
+  void LoadFromServer(std::unique_ptr<dunor::StoreTable> serverTable, bool headOnly = false,
+                      const std::string& copy = {});
   void RefreshFromServer();
   // Commits in memory what a server accepted (SaveTogether).
   void ChangesSaved();
@@ -424,6 +455,14 @@ class TDunorTable : public TDunorDataset {
   bool StoreDefs = false;
   // Read by lmStream from its current position; the caller keeps owning it.
   rtl::TMemoryStream* LoadingStream = nullptr;
+  // On a server: open with the table's fields and none of its records, for
+  // a table the program only appends to (a refresh then brings only what
+  // changes after the open).
+  bool HeadOnly = false;
+  // On a server, when not empty: open from this local copy (ServerCopy of
+  // an earlier run) instead of loading from the store, e.g. while the server
+  // cannot be reached. Saves still go to the store.
+  std::string OpenFromCopy;
 
  protected:
   void LoadData() override;

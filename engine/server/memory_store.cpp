@@ -83,10 +83,19 @@ bool MemoryHallStore::LoadTable(std::string_view name, TableSink& sink, uint64_t
 
 ApplyResult MemoryHallStore::Apply(const ChangeSet& set) {
   ApplyResult r;
-  if (!Reachable(r.error)) return r;
+  if (!Reachable(r.error)) {
+    locks_.clear();
+    r.unreachable = true;
+    return r;
+  }
   if (auto it = sets_.find(set.id); it != sets_.end()) {
     r.status = ApplyResult::kAlreadyApplied;
     r.revision = it->second;
+    return r;
+  }
+  if (!set.lock.empty() && !locks_.count(set.lock)) {
+    r.status = ApplyResult::kConflict;
+    r.error = DunorConst::LockLost(set.lock);
     return r;
   }
   // Every check before the first change: all or nothing.
@@ -135,6 +144,7 @@ ApplyResult MemoryHallStore::Apply(const ChangeSet& set) {
     LoseNextCommitReply = false;
     r.status = ApplyResult::kUnknown;
     r.error = DunorConst::SSaveOutcomeUnknown;
+    r.unreachable = true;
   }
   return r;
 }
@@ -174,6 +184,35 @@ std::unique_ptr<RevisionCheck> MemoryHallStore::StartRevisionCheck() {
   std::string error;
   const bool ok = Revision(revision, error);
   return std::make_unique<DoneCheck>(ok, revision, error);
+}
+
+bool MemoryHallStore::LoadHead(std::string_view name, TableSink& sink, uint64_t& revision, std::string& error) {
+  if (!Reachable(error)) return false;
+  Table* t = Find(name, error);
+  if (!t || !sink.Head(t->head, error)) return false;
+  revision = revision_;
+  return true;
+}
+
+LockResult MemoryHallStore::TryLock(std::string_view name, std::string_view holder) {
+  LockResult r;
+  if (!Reachable(r.error)) {
+    locks_.clear();
+    return r;
+  }
+  auto it = locks_.find(name);
+  if (it != locks_.end() && it->second != holder) {
+    r.status = LockResult::kBusy;
+    r.holder = it->second;
+    return r;
+  }
+  locks_[std::string(name)] = holder;
+  r.status = LockResult::kTaken;
+  return r;
+}
+
+void MemoryHallStore::Unlock(std::string_view name) {
+  if (auto it = locks_.find(name); it != locks_.end()) locks_.erase(it);
 }
 
 bool MemoryHallStore::LoadTemplate(std::string_view name, std::string& bytes, std::string& error) {

@@ -7,8 +7,8 @@
 //   db2.SetStore(store);
 //
 // Faults for tests: `Unreachable` makes every call fail as a lost server
-// would; `LoseNextCommitReply` applies the next set but answers kUnknown, as
-// a connection cut right after COMMIT whose reconnection failed.
+// would (the locks held go, as with a lost connection); `LoseNextCommitReply` applies the next set but answers
+// kUnknown, as a connection cut right after COMMIT whose reconnection failed.
 #pragma once
 
 #include <map>
@@ -28,6 +28,9 @@ class MemoryHallStore : public HallStore {
                     uint64_t& revision, std::string& error) override;
   bool Revision(uint64_t& revision, std::string& error) override;
   std::unique_ptr<RevisionCheck> StartRevisionCheck() override;
+  bool LoadHead(std::string_view table, TableSink& sink, uint64_t& revision, std::string& error) override;
+  LockResult TryLock(std::string_view name, std::string_view holder) override;
+  void Unlock(std::string_view name) override;
   bool LoadTemplate(std::string_view name, std::string& bytes, std::string& error) override;
   bool TableNames(std::vector<std::string>& names, std::string& error) override;
 
@@ -51,6 +54,9 @@ class MemoryHallStore : public HallStore {
   std::map<std::string, Table, std::less<>> tables_;
   std::map<std::string, std::string, std::less<>> templates_;
   std::map<RecordId, uint64_t> sets_;
+  // Held locks and their holders. Stations sharing this store share its
+  // locks too: a test tells them apart by holder.
+  std::map<std::string, std::string, std::less<>> locks_;
   uint64_t revision_ = 0;
   int commits_ = 0;
   bool created_ = false;

@@ -1,6 +1,7 @@
 #include "server/store_table.h"
 
 #include "DunorConst.h"
+#include "server/copy_codec.h"
 #include "server/row_codec.h"
 #include "table/DunorCursor.h"
 
@@ -10,12 +11,15 @@ namespace {
 
 bool Live(const TDunorRecord* e) { return e->State <= rsInserted; }
 
+// The version a copy gives a record the server has not had yet.
+constexpr uint64_t kNotOnServer = ~uint64_t{0};
+
 }  // namespace
 
 StoreTable::StoreTable(std::shared_ptr<HallStore> store, std::string table)
     : store_(std::move(store)), table_(std::move(table)) {}
 
-bool StoreTable::Load(TDunorCursor& into, std::string& error) {
+bool StoreTable::Load(TDunorCursor& into, std::string& error, bool headOnly) {
   cursor_ = &into;
   meta_.clear();
   byId_.clear();
@@ -25,7 +29,9 @@ bool StoreTable::Load(TDunorCursor& into, std::string& error) {
     meta_[e] = Meta{row.id, row.version, true};
     byId_[row.id] = e;
   });
-  if (!store_->LoadTable(table_, builder, revision_, error)) {
+  const bool loaded = headOnly ? store_->LoadHead(table_, builder, revision_, error)
+                               : store_->LoadTable(table_, builder, revision_, error);
+  if (!loaded) {
     meta_.clear();
     byId_.clear();
     return false;
@@ -58,12 +64,23 @@ TDunorRecord* StoreTable::Find(const RecordId& id) const {
   return it != byId_.end() && Live(it->second) ? it->second : nullptr;
 }
 
+TDunorRecord* StoreTable::FindAny(const RecordId& id) const {
+  auto it = byId_.find(id);
+  return it != byId_.end() && it->second->State <= rsDeleted ? it->second : nullptr;
+}
+
 bool StoreTable::DeleteAll() {
   bool any = false;
   std::string error;
   for (TDunorRecord* e : cursor_->RecordList())
     if (Live(e)) any |= cursor_->DeleteRecord(e, error);
   return any;
+}
+
+void StoreTable::CancelInserted() {
+  if (!cursor_) return;
+  for (TDunorRecord* e : cursor_->RecordList())
+    if (e->State == rsInserted) Forget(e);
 }
 
 void StoreTable::Forget(TDunorRecord* entry) {
@@ -119,10 +136,56 @@ void StoreTable::Confirm(const TableChanges& sent, uint64_t revision) {
       continue;
     }
     Meta& m = meta_[e];
-    m.version = revision;
+    if (revision > 0 || c.kind == RowChange::kInsert) m.version = revision;
     m.onServer = true;
     localOnly_.erase(e);
   }
+}
+
+std::string StoreTable::WriteCopy(std::string& error, bool withRecords) const {
+  TableCopy copy;
+  copy.revision = revision_;
+  if (!cursor_) return {};
+  copy.head = HeadImage(*cursor_, error);
+  if (copy.head.empty()) return {};
+  for (TDunorRecord* e : cursor_->RecordList()) {
+    if (!Live(e) || !withRecords) continue;
+    StoredRow row;
+    if (auto it = meta_.find(e); it != meta_.end()) {
+      row.id = it->second.id;
+      row.version = it->second.onServer ? it->second.version : kNotOnServer;
+    }
+    EncodeRow(*cursor_, e->Values, row.values);
+    copy.rows.push_back(std::move(row));
+  }
+  return EncodeTableCopy(copy);
+}
+
+bool StoreTable::LoadCopy(TDunorCursor& into, std::string_view bytes, std::string& error) {
+  TableCopy copy;
+  if (!DecodeTableCopy(bytes, copy)) {
+    error = DunorConst::BadTableCopy(table_);
+    return false;
+  }
+  cursor_ = &into;
+  meta_.clear();
+  byId_.clear();
+  localOnly_.clear();
+  unknownSet_ = RecordId();
+  TableBuilder builder(into, [this](TDunorRecord* e, const StoredRow& row) {
+    if (row.id.Empty()) return;
+    const bool onServer = row.version != kNotOnServer;
+    meta_[e] = Meta{row.id, onServer ? row.version : 0, onServer};
+    byId_[row.id] = e;
+    // Posted here and never sent: the next save inserts it.
+    if (!onServer) localOnly_.insert(e);
+  });
+  if (!builder.Head(copy.head, error)) return false;
+  for (StoredRow& row : copy.rows)
+    if (!builder.Row(row, error)) return false;
+  builder.Finish();
+  revision_ = copy.revision;
+  return true;
 }
 
 bool StoreTable::ResolveUnknown(std::string& error) {
@@ -178,6 +241,7 @@ ApplyResult StoreTable::Save(const std::vector<StoreTable*>& tables) {
 }
 
 bool StoreTable::Refresh(std::string& error) {
+  lastRefreshChanges_ = 0;
   if (!cursor_) return false;
   struct Sink : TableSink {
     StoreTable& t;
@@ -196,12 +260,14 @@ bool StoreTable::Refresh(std::string& error) {
         }
         if (!c.PostRecord(scratch.Data(), e, error)) return false;
         m.version = row.version;
+        ++t.lastRefreshChanges_;
         return true;
       }
       TDunorRecord* e = AddStoredRecord(c, row.values, scratch.Data(), error);
       if (!e) return false;
       t.meta_[e] = Meta{row.id, row.version, true};
       t.byId_[row.id] = e;
+      ++t.lastRefreshChanges_;
       return true;
     }
   } sink(*this);
@@ -219,6 +285,7 @@ bool StoreTable::Refresh(std::string& error) {
         return false;
       }
       Forget(e);
+      ++lastRefreshChanges_;
     }
   }
   cursor_->FreeValues(sink.scratch.Data());

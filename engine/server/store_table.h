@@ -36,8 +36,16 @@ class StoreTable {
   // The hall revision the open table is as of (its load or last refresh).
   uint64_t Revision() const { return revision_; }
 
-  // Fills a cleared `into` from the store and works on it from now on.
-  bool Load(TDunorCursor& into, std::string& error);
+  // Fills a cleared `into` from the store and works on it from now on; with
+  // `headOnly` the table gets its fields and none of its rows (a table a
+  // program only appends to).
+  bool Load(TDunorCursor& into, std::string& error, bool headOnly = false);
+
+  // --- the local copy (copy_codec.h): the live records with identity and
+  // version, and the revision, without asking the store. LoadCopy fills a
+  // cleared `into` from such bytes and works on it as after a load.
+  std::string WriteCopy(std::string& error, bool withRecords = true) const;
+  bool LoadCopy(TDunorCursor& into, std::string_view bytes, std::string& error);
 
   // --- identities
   // A record being inserted gets a new identity, or the one given to it.
@@ -52,6 +60,13 @@ class StoreTable {
   RecordId IdOf(const TDunorRecord* entry) const;
   // The live record with `id`, or null.
   TDunorRecord* Find(const RecordId& id) const;
+  // Also one deleted and not yet saved.
+  TDunorRecord* FindAny(const RecordId& id) const;
+
+  // Before the records inserted since the last save are given up
+  // (CancelChanges): their identities are free again, so that the same
+  // lines may be inserted once more (a settlement tried again).
+  void CancelInserted();
 
   // Deletes every live record (EmptyTable on a server table): pending
   // deletes that a save sends and CancelChanges takes back. False when there
@@ -68,11 +83,19 @@ class StoreTable {
   static ApplyResult Save(const std::vector<StoreTable*>& tables);
   // This table's part of the next change set (for tests and Save).
   void BuildChanges(TableChanges& out);
+  // Takes in this table's part of a set the store applied at `revision`
+  // (the rows sent get that version), or, with revision 0, of a set kept to
+  // be sent later: new rows count as on the server from now on (version 0,
+  // so that a later change of them is an update or a delete), changed ones
+  // keep the version they had.
+  void Confirm(const TableChanges& sent, uint64_t revision);
 
   // --- refresh
   // Brings in what was committed since Revision(); the table must have no
   // pending changes. Records keep their place; new ones are appended.
   bool Refresh(std::string& error);
+  // Rows the last Refresh added, changed or removed.
+  int LastRefreshChanges() const { return lastRefreshChanges_; }
 
  private:
   struct Meta {
@@ -80,9 +103,6 @@ class StoreTable {
     uint64_t version = 0;
     bool onServer = false;
   };
-  // Takes in a set the store applied at `revision`: the rows it wrote have
-  // that version, the ones it deleted are gone.
-  void Confirm(const TableChanges& sent, uint64_t revision);
   // Asks the store about a set kept from an unknown outcome.
   bool ResolveUnknown(std::string& error);
   void Forget(TDunorRecord* entry);
@@ -92,6 +112,7 @@ class StoreTable {
   TDunorCursor* cursor_ = nullptr;
   uint64_t revision_ = 0;
   RecordId pending_;
+  int lastRefreshChanges_ = 0;
   std::unordered_map<const TDunorRecord*, Meta> meta_;
   std::unordered_map<RecordId, TDunorRecord*, RecordIdHash> byId_;
   // Posted here, not yet confirmed by the store.

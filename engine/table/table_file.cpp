@@ -320,4 +320,8 @@ AppendResult AppendInWriterForm(const std::string& fileName, int32_t keep, TDuno
   return AppendByCopy(fileName, keep, tail, added.RecordCount, sameFields, expected, written, error);
 }
 
+bool WriteWholeFile(const std::string& fileName, std::string_view bytes, std::string& error) {
+  return WriteFileAtomically(fileName, {bytes}, error);
+}
+
 }  // namespace dunor

@@ -62,6 +62,9 @@ struct TableChanges {
 struct ChangeSet {
   RecordId id;  // a replay of a set with this identity changes nothing
   std::vector<TableChanges> tables;
+  // When not empty: the set is applied only while this store holds the lock
+  // of that name (TryLock); otherwise it is refused as a conflict.
+  std::string lock;
   bool Empty() const {
     for (const TableChanges& t : tables)
       if (!t.rows.empty()) return false;
@@ -81,6 +84,9 @@ struct ApplyResult {
   uint64_t revision = 0;
   std::string table;
   std::string error;
+  // kFailed or kUnknown because the server could not be reached or the
+  // connection broke: the same set may be sent again later.
+  bool unreachable = false;
   bool Ok() const { return status == kApplied || status == kAlreadyApplied; }
 };
 
@@ -109,6 +115,18 @@ class RevisionCheck {
   virtual bool Continue(int events) = 0;
   // Once done: the revision, or false and the reason.
   virtual bool Result(uint64_t& revision, std::string& error) const = 0;
+};
+
+// The answer to a lock asked for.
+struct LockResult {
+  enum Status : uint8_t {
+    kTaken,   // this store holds it now
+    kBusy,    // another session holds it; `holder` names it when known
+    kFailed,  // `error` says why; the server may be unreachable
+  };
+  Status status = kFailed;
+  std::string holder;
+  std::string error;
 };
 
 // What a new hall holds: its tables (records in table order, those in state
@@ -153,11 +171,28 @@ class HallStore {
   virtual bool Revision(uint64_t& revision, std::string& error) = 0;
   virtual std::unique_ptr<RevisionCheck> StartRevisionCheck() = 0;
 
+  // The table's head only (Head is called, Row never): a table a program
+  // only appends to. `revision` as LoadTable's.
+  virtual bool LoadHead(std::string_view table, TableSink& sink, uint64_t& revision, std::string& error) = 0;
+
+  // --- locks between stations: held by this store's session until Unlock,
+  // or until the session ends (the connection lost, the program gone).
+  // Taking a lock this store holds already is kTaken. `holder` is what
+  // another station is told while it waits (a station's and a waiter's name).
+  virtual LockResult TryLock(std::string_view name, std::string_view holder) = 0;
+  virtual void Unlock(std::string_view name) = 0;
+
   // A template kept with the hall; false with a message when there is none.
   virtual bool LoadTemplate(std::string_view name, std::string& bytes, std::string& error) = 0;
   // The names of the hall's tables, sorted.
   virtual bool TableNames(std::vector<std::string>& names, std::string& error) = 0;
 };
+
+// A change set as bytes and back, for a program that keeps sets to send
+// later (its outbox). Decode reads one set from the front of `bytes` and
+// says how many bytes it took; false for bytes that are not one.
+std::string EncodeChangeSet(const ChangeSet& set);
+bool DecodeChangeSet(std::string_view bytes, ChangeSet& set, size_t& used);
 
 // Fills a cleared `into` with `table` as `store` holds it now: its fields,
 // notes and records in table order, as reading its table file would. For a

@@ -18,8 +18,8 @@ using mariadb::Statement;
 namespace {
 
 // Layout of the hall's own tables; kept in _hall.layout for later changes.
-constexpr int kLayout = 1;
-const char* const kOwnTables[] = {"_hall", "_tables", "_deleted", "_sets", "_templates"};
+constexpr int kLayout = 2;
+const char* const kOwnTables[] = {"_hall", "_tables", "_deleted", "_sets", "_templates", "_locks"};
 const char* const kOwnDefinitions[] = {
     "(k TINYINT NOT NULL PRIMARY KEY, revision BIGINT UNSIGNED NOT NULL, layout INT NOT NULL)",
     "(name VARBINARY(64) NOT NULL PRIMARY KEY, head LONGBLOB NOT NULL, revision BIGINT UNSIGNED NOT NULL)",
@@ -28,6 +28,7 @@ const char* const kOwnDefinitions[] = {
     "(id BINARY(16) NOT NULL PRIMARY KEY, revision BIGINT UNSIGNED NOT NULL,"
     " made TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP)",
     "(name VARBINARY(255) NOT NULL PRIMARY KEY, content LONGBLOB NOT NULL)",
+    "(name VARBINARY(64) NOT NULL PRIMARY KEY, holder VARBINARY(255) NOT NULL, conn BIGINT UNSIGNED NOT NULL)",
 };
 
 bool IsOurs(std::string_view name) {

@@ -48,6 +48,8 @@ MariaDbHallStore::~MariaDbHallStore() {
 void MariaDbHallStore::Disconnect() {
   if (mysql_) mysql_close(mysql_);
   mysql_ = nullptr;
+  // The server releases a session's locks when it ends.
+  held_.clear();
 }
 
 std::string MariaDbHallStore::ServerName() const {
@@ -275,6 +277,25 @@ MariaDbHallStore::Step MariaDbHallStore::TryApply(const ChangeSet& set, ApplyRes
       return Step::kDone;
     }
   }
+  if (!set.lock.empty()) {
+    // Only while this session still holds the lock: one lost with a
+    // connection may be another station's now.
+    Statement s(mysql_);
+    s.ResultLong();
+    s.Bytes(LockName(set.lock), MYSQL_TYPE_STRING);
+    if (!s.Prepare("SELECT IS_USED_LOCK(?) = CONNECTION_ID()") || !s.Execute()) return fail(&s, "check a lock");
+    const Statement::FetchResult f = s.Fetch();
+    if (f == Statement::kFailed) return fail(&s, "check a lock");
+    const bool held = f == Statement::kRow && !s.IsNull(0) && s.LongAt(0) == 1;
+    while (f == Statement::kRow && s.Fetch() == Statement::kRow) {}
+    if (!held) {
+      std::string ignored;
+      Query("ROLLBACK", ignored);
+      r.status = ApplyResult::kConflict;
+      r.error = DunorConst::LockLost(set.lock);
+      return Step::kDone;
+    }
+  }
   uint64_t inserted = 0;
   for (const TableChanges& tc : set.tables) {
     const TDunorCursor* fields = Fields(tc.table, r.error);
@@ -376,7 +397,10 @@ ApplyResult MariaDbHallStore::Apply(const ChangeSet& set) {
   ApplyResult r;
   // Values the columns cannot hold are refused before anything is sent.
   for (const TableChanges& tc : set.tables) {
-    if (!Connect(r.error)) return r;
+    if (!Connect(r.error)) {
+      r.unreachable = true;
+      return r;
+    }
     const TDunorCursor* fields = Fields(tc.table, r.error);
     if (!fields) return r;
     for (const RowChange& c : tc.rows) {
@@ -397,8 +421,10 @@ ApplyResult MariaDbHallStore::Apply(const ChangeSet& set) {
     }
   }
   bool commitSent = false;
+  bool lost = false;
   for (int attempt = 0; attempt < options_.attempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+    lost = true;
     if (!Connect(r.error)) break;
     if (commitSent) {
       // The last COMMIT may have landed: the set's identity says.
@@ -412,16 +438,130 @@ ApplyResult MariaDbHallStore::Apply(const ChangeSet& set) {
       }
       commitSent = false;
     }
+    lost = false;
     switch (TryApply(set, r)) {
       case Step::kDone: return r;
-      case Step::kRetry:
-      case Step::kLost: break;
-      case Step::kLostAfterCommit: commitSent = true; break;
+      case Step::kRetry: break;
+      case Step::kLost: lost = true; break;
+      case Step::kLostAfterCommit:
+        commitSent = true;
+        lost = true;
+        break;
     }
   }
   r.status = commitSent ? ApplyResult::kUnknown : ApplyResult::kFailed;
+  r.unreachable = lost || commitSent;
   if (commitSent) r.error = DunorConst::SSaveOutcomeUnknown;
   return r;
+}
+
+bool MariaDbHallStore::LoadHead(std::string_view table, TableSink& sink, uint64_t& revision, std::string& error) {
+  if (!Connect(error) || !Revision(revision, error)) return false;
+  const TDunorCursor* fields = Fields(table, error);
+  if (!fields) return false;
+  const std::string head = HeadImage(*fields, error);
+  return !head.empty() && sink.Head(head, error);
+}
+
+std::string MariaDbHallStore::LockName(std::string_view name) const {
+  // Lock names are the server's, not the database's, and at most 64 bytes.
+  std::string full = config_.database + "/" + std::string(name);
+  if (full.size() > 64)
+    full = "hall-" + std::to_string(std::hash<std::string>()(config_.database)) + "/" + std::string(name);
+  return full.substr(0, 64);
+}
+
+LockResult MariaDbHallStore::TryLock(std::string_view name, std::string_view holder) {
+  LockResult r;
+  if (!Connect(r.error)) return r;
+  // Taken again on the same session the server would count it twice.
+  if (held_.count(name)) {
+    r.status = LockResult::kTaken;
+    return r;
+  }
+  const std::string full = LockName(name);
+  auto failed = [&](const Statement& s, const char* what) {
+    r.status = LockResult::kFailed;
+    r.error = DunorConst::ServerFailed(what, s.Error());
+    if (Lost(s.Errno())) Disconnect();
+    return r;
+  };
+  // GET_LOCK with a wait of `seconds`: 1 taken, 0 held elsewhere, -1 failed.
+  auto take = [&](int seconds) {
+    Statement s(mysql_);
+    s.ResultLong();
+    s.Bytes(full, MYSQL_TYPE_STRING);
+    if (!s.Prepare("SELECT GET_LOCK(?, " + std::to_string(seconds) + ")") || !s.Execute() ||
+        s.Fetch() != Statement::kRow || s.IsNull(0)) {
+      failed(s, "take a lock");
+      return -1;
+    }
+    const int got = s.LongAt(0) == 1 ? 1 : 0;
+    while (s.Fetch() == Statement::kRow) {}
+    return got;
+  };
+  // Who holds it now, and on which session.
+  auto heldBy = [&](std::string& who, long long& conn) {
+    Statement s(mysql_);
+    s.ResultBytes();
+    s.ResultLong();
+    s.Bytes(name, MYSQL_TYPE_STRING);
+    s.Bytes(full, MYSQL_TYPE_STRING);
+    // The row may be a holder's from before: only the session holding the lock now counts.
+    if (s.Prepare("SELECT holder, conn FROM _locks WHERE name = ? AND conn = IS_USED_LOCK(?)") && s.Execute())
+      while (s.Fetch() == Statement::kRow) {
+        who = std::string(s.BytesAt(0));
+        conn = s.LongAt(1);
+      }
+  };
+  int got = take(0);
+  if (got < 0) return r;
+  if (got == 0) {
+    std::string who;
+    long long conn = 0;
+    heldBy(who, conn);
+    // Held under this very name: a former session of this holder that the
+    // server has not seen go yet (its connection cut). It is ended, on
+    // the account's own right, and the lock taken over.
+    if (conn > 0 && who == holder) {
+      mysql_query(mysql_, ("KILL CONNECTION " + std::to_string(conn)).c_str());
+      got = take(2);
+      if (got < 0) return r;
+    }
+    if (got == 0) {
+      r.status = LockResult::kBusy;
+      r.holder = who;
+      return r;
+    }
+  }
+  {
+    held_.emplace(name);
+    Statement who(mysql_);
+    who.Bytes(name, MYSQL_TYPE_STRING);
+    who.Bytes(holder, MYSQL_TYPE_STRING);
+    if (!who.Prepare("INSERT INTO _locks (name, holder, conn) VALUES (?, ?, CONNECTION_ID())"
+                     " ON DUPLICATE KEY UPDATE holder = VALUES(holder), conn = VALUES(conn)") ||
+        !who.Execute()) {
+      const LockResult failure = failed(who, "record a lock's holder");
+      Unlock(name);
+      return failure;
+    }
+    r.status = LockResult::kTaken;
+    return r;
+  }
+}
+
+void MariaDbHallStore::Unlock(std::string_view name) {
+  auto it = held_.find(name);
+  if (it == held_.end() || !mysql_) return;
+  held_.erase(it);
+  Statement s(mysql_);
+  s.ResultLong();
+  s.Bytes(LockName(name), MYSQL_TYPE_STRING);
+  if (s.Prepare("SELECT RELEASE_LOCK(?)") && s.Execute())
+    while (s.Fetch() == Statement::kRow) {}
+  else if (Lost(s.Errno()))
+    Disconnect();
 }
 
 bool MariaDbHallStore::LoadTemplate(std::string_view name, std::string& bytes, std::string& error) {

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "DunorMariaDb.h"
@@ -39,10 +40,13 @@ class MariaDbHallStore : public HallStore {
                     uint64_t& revision, std::string& error) override;
   bool Revision(uint64_t& revision, std::string& error) override;
   std::unique_ptr<RevisionCheck> StartRevisionCheck() override;
+  bool LoadHead(std::string_view table, TableSink& sink, uint64_t& revision, std::string& error) override;
+  LockResult TryLock(std::string_view name, std::string_view holder) override;
+  void Unlock(std::string_view name) override;
   bool LoadTemplate(std::string_view name, std::string& bytes, std::string& error) override;
   bool TableNames(std::vector<std::string>& names, std::string& error) override;
 
-  // Drops the connection (the next call connects again).
+  // Drops the connection (the next call connects again); the locks it held go.
   void Disconnect();
   const HallConfig& Config() const { return config_; }
 
@@ -60,12 +64,15 @@ class MariaDbHallStore : public HallStore {
   Step TryApply(const ChangeSet& set, ApplyResult& r);
   bool ReadRows(std::string_view table, const std::string& where, uint64_t since, TableSink& sink, std::string& error);
   bool CreateTables(const HallContent& content, std::string& error);
+  // The server-wide name of a lock of this hall.
+  std::string LockName(std::string_view name) const;
 
   HallConfig config_;
   StoreOptions options_;
   MYSQL* mysql_ = nullptr;
   MYSQL* poll_ = nullptr;  // the non-blocking revision check's own connection
   bool pollBusy_ = false;
+  std::set<std::string, std::less<>> held_;  // locks taken on mysql_
   std::map<std::string, std::unique_ptr<TDunorCursor>, std::less<>> fields_;
 };
 

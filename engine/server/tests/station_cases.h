@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -325,6 +326,27 @@ TEST_P(StationTest, IdentitiesAreMadeWhereRecordsAreCreatedAndCannotBeTakenTwice
   EXPECT_EQ(b->zal.RecordIdentity(), made);
 }
 
+// A move refused (the server said no) is given up and tried again: the
+// lines take the same identities in the later table once more.
+TEST_P(StationTest, AnIdentityOfAnInsertGivenUpIsFreeAgain) {
+  auto a = NewStation();
+  a->zal.First();
+  const dunor::RecordId tea = a->zal.RecordIdentity();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    a->smena.Append();
+    a->smena.SetRecordIdentity(tea);
+    a->smena.FieldByName("bname")->SetAsString("Tea");
+    a->smena.Post();
+    if (attempt == 0) a->smena.CancelChanges();
+  }
+  a->smena.FlushChanges();
+  auto b = NewStation();
+  ASSERT_TRUE(Station::Go(b->smena, "Tea"));
+  EXPECT_EQ(b->smena.RecordIdentity(), tea);
+  EXPECT_EQ(Station::Names(b->smena), "Tea ");
+}
+
 TEST_P(StationTest, EmptyTableDeletesEveryRowWithTheNextSave) {
   auto a = NewStation();
   a->zal.EmptyTable();
@@ -359,4 +381,161 @@ TEST_P(StationTest, TemplatesAreKeptWithTheHall) {
   EXPECT_EQ(bytes, "template bytes");
   EXPECT_FALSE(NewStore()->LoadTemplate("nope.frf", bytes, error));
   EXPECT_EQ(error, "The hall has no template \"nope.frf\"");
+}
+
+TEST_P(StationTest, ALockIsHeldByOneStationAndNamesItsHolderToTheOthers) {
+  auto a = NewStore(), b = NewStore();
+  dunor::LockResult r = a->TryLock("stol5", "bar (Анна)");
+  ASSERT_EQ(r.status, dunor::LockResult::kTaken) << r.error;
+  EXPECT_EQ(a->TryLock("stol5", "bar (Анна)").status, dunor::LockResult::kTaken) << "taken again by its holder";
+  r = b->TryLock("stol5", "hall (Олег)");
+  EXPECT_EQ(r.status, dunor::LockResult::kBusy);
+  EXPECT_EQ(r.holder, "bar (Анна)");
+  EXPECT_EQ(b->TryLock("stol6", "hall (Олег)").status, dunor::LockResult::kTaken) << "another table's lock";
+  a->Unlock("stol5");
+  r = b->TryLock("stol5", "hall (Олег)");
+  EXPECT_EQ(r.status, dunor::LockResult::kTaken) << r.error;
+  b->Unlock("stol5");
+  b->Unlock("stol6");
+}
+
+TEST_P(StationTest, ASetThatNeedsALockIsAppliedOnlyWhileItsStoreHoldsIt) {
+  auto a = NewStation();
+  a->zal.First();
+  a->zal.Delete();
+  dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&a->zal});
+  set.lock = "stol1";
+  const uint64_t before = Revision();
+  std::string error;
+  auto store = a->db.Store(error);
+  dunor::ApplyResult r = store->Apply(set);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kConflict);
+  EXPECT_EQ(r.error, "The lock \"stol1\" was lost with the connection to the hall server; nothing was saved");
+  EXPECT_EQ(Revision(), before);
+  ASSERT_EQ(store->TryLock("stol1", "a").status, dunor::LockResult::kTaken);
+  r = store->Apply(set);
+  ASSERT_EQ(r.status, dunor::ApplyResult::kApplied) << r.error;
+  TDunorDataset::ChangeSetSaved({&a->zal}, set, r.revision);
+  store->Unlock("stol1");
+  EXPECT_FALSE(a->zal.HasChanges());
+  EXPECT_EQ(Station::Names(NewStation()->zal), "Soup ");
+}
+
+TEST_P(StationTest, AHeadOnlyTableOpensWithTheFieldsAloneAndAppends) {
+  Station a(NewStore(), false);
+  a.zal.HeadOnly = true;
+  a.zal.Open();
+  EXPECT_EQ(a.zal.RecordCount(), 0);
+  EXPECT_EQ(a.zal.Fields().size(), 5u);
+  a.zal.Append();
+  a.zal.FieldByName("bname")->SetAsString("Pie");
+  a.zal.Post();
+  a.zal.FlushChanges();
+  EXPECT_EQ(Station::Names(NewStation()->zal), "Tea Soup Pie ");
+}
+
+// The changes a station kept while the server was gone: each set taken in
+// as queued, the next built on top of it, all sent later in order with the
+// versions the earlier ones gave.
+TEST_P(StationTest, SetsKeptToBeSentLaterBuildOnEachOtherAndLandInOrder) {
+  auto a = NewStation();
+  std::vector<dunor::ChangeSet> kept;
+  a->zal.Append();
+  a->zal.FieldByName("bname")->SetAsString("Pie");
+  a->zal.Post();
+  kept.push_back(TDunorDataset::PendingChangeSet({&a->zal}));
+  TDunorDataset::ChangeSetSaved({&a->zal}, kept.back(), 0);
+  EXPECT_FALSE(a->zal.HasChanges());
+  // The queued line changed again and an old one edited: updates now.
+  for (const char* name : {"Pie", "Tea"}) {
+    ASSERT_TRUE(Station::Go(a->zal, name));
+    a->zal.Edit();
+    a->zal.FieldByName("kol")->SetAsInteger(9);
+    a->zal.Post();
+  }
+  kept.push_back(TDunorDataset::PendingChangeSet({&a->zal}));
+  TDunorDataset::ChangeSetSaved({&a->zal}, kept.back(), 0);
+  ASSERT_EQ(kept[1].tables[0].rows.size(), 2u);
+  for (const dunor::RowChange& c : kept[1].tables[0].rows) EXPECT_EQ(c.kind, dunor::RowChange::kUpdate);
+  ASSERT_TRUE(Station::Go(a->zal, "Pie"));
+  a->zal.Delete();
+  kept.push_back(TDunorDataset::PendingChangeSet({&a->zal}));
+  TDunorDataset::ChangeSetSaved({&a->zal}, kept.back(), 0);
+  EXPECT_EQ(kept[2].tables[0].rows[0].kind, dunor::RowChange::kDelete);
+  // Sent in order, each row carrying the version the set before gave it.
+  std::map<dunor::RecordId, uint64_t> written;
+  auto store = NewStore();
+  for (dunor::ChangeSet& set : kept) {
+    for (dunor::TableChanges& t : set.tables)
+      for (dunor::RowChange& c : t.rows)
+        if (auto it = written.find(c.id); it != written.end()) c.version = it->second;
+    const dunor::ApplyResult r = store->Apply(set);
+    ASSERT_EQ(r.status, dunor::ApplyResult::kApplied) << r.error;
+    for (const dunor::TableChanges& t : set.tables)
+      for (const dunor::RowChange& c : t.rows) written[c.id] = r.revision;
+  }
+  auto b = NewStation();
+  EXPECT_EQ(Station::Names(b->zal), "Tea Soup ");
+  ASSERT_TRUE(Station::Go(b->zal, "Tea"));
+  EXPECT_EQ(b->zal.FieldByName("kol")->AsInteger(), 9);
+}
+
+TEST_P(StationTest, ALocalCopyOpensWithoutTheStoreAndSavesAsTheTableDid) {
+  auto a = NewStation();
+  ASSERT_TRUE(Station::Go(a->zal, "Soup"));
+  a->zal.Edit();
+  a->zal.FieldByName("kol")->SetAsInteger(4);
+  a->zal.Post();
+  a->zal.FlushChanges();
+  a->zal.Append();
+  a->zal.FieldByName("bname")->SetAsString("Never sent");
+  a->zal.Post();
+  const std::string copy = a->zal.ServerCopy();
+  const dunor::RecordId soup = (Station::Go(a->zal, "Soup"), a->zal.RecordIdentity());
+
+  Station b(NewStore(), false);
+  b.zal.OpenFromCopy = copy;
+  b.zal.Open();
+  EXPECT_EQ(Station::Names(b.zal), "Tea Soup Never sent ");
+  ASSERT_TRUE(Station::Go(b.zal, "Soup"));
+  EXPECT_EQ(b.zal.RecordIdentity(), soup);
+  EXPECT_EQ(b.zal.FieldByName("kol")->AsInteger(), 4);
+  // The versions came with the copy: an edit is no conflict; the line never
+  // sent goes as an insert.
+  b.zal.Edit();
+  b.zal.FieldByName("kol")->SetAsInteger(6);
+  b.zal.Post();
+  b.zal.FlushChanges();
+  auto c = NewStation();
+  EXPECT_EQ(Station::Names(c->zal), "Tea Soup Never sent ");
+  ASSERT_TRUE(Station::Go(c->zal, "Soup"));
+  EXPECT_EQ(c->zal.FieldByName("kol")->AsInteger(), 6);
+
+  Station d(NewStore(), false);
+  d.zal.OpenFromCopy = copy.substr(0, copy.size() - 3);
+  EXPECT_EQ(ErrorText([&] { d.zal.Open(); }), "tZal: Error opening table: The local copy of table \"zal\" is damaged");
+}
+
+TEST_P(StationTest, AChangeSetSurvivesItsBytes) {
+  auto a = NewStation();
+  ASSERT_TRUE(Station::Go(a->zal, "Tea"));
+  MoveCurrent(a->zal, a->smena);
+  dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&a->smena, &a->zal});
+  set.lock = "stol1";
+  const std::string bytes = dunor::EncodeChangeSet(set) + "tail";
+  dunor::ChangeSet back;
+  size_t used = 0;
+  ASSERT_TRUE(dunor::DecodeChangeSet(bytes, back, used));
+  EXPECT_EQ(used, bytes.size() - 4);
+  EXPECT_EQ(back.id, set.id);
+  EXPECT_EQ(back.lock, "stol1");
+  ASSERT_EQ(back.tables.size(), 2u);
+  EXPECT_EQ(back.tables[0].table, "smena");
+  ASSERT_EQ(back.tables[0].rows.size(), 1u);
+  EXPECT_EQ(back.tables[0].rows[0].values, set.tables[0].rows[0].values);
+  EXPECT_EQ(back.tables[1].rows[0].kind, dunor::RowChange::kDelete);
+  for (size_t cut = 0; cut + 4 < bytes.size(); cut += 7) {
+    SCOPED_TRACE(cut);
+    EXPECT_FALSE(dunor::DecodeChangeSet(std::string_view(bytes).substr(0, cut), back, used));
+  }
 }

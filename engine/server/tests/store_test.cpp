@@ -229,3 +229,27 @@ TEST(HallDatabaseTest, AServerDatabaseWithoutADriverSaysSo) {
   t.SetTableName("zal.d");
   EXPECT_EQ(ErrorText([&] { t.Open(); }), "tZal: Error opening table: This program has no driver for a hall server");
 }
+
+TEST_F(MemoryHallTest, AFailureForWantOfTheServerSaysSoAndTheLocksGoWithIt) {
+  Station a(store);
+  a.zal.First();
+  a.zal.Delete();
+  const dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&a.zal});
+  ASSERT_EQ(store->TryLock("stol1", "a").status, dunor::LockResult::kTaken);
+  store->Unreachable = true;
+  dunor::ApplyResult r = store->Apply(set);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kFailed);
+  EXPECT_TRUE(r.unreachable);
+  EXPECT_EQ(store->TryLock("stol2", "a").status, dunor::LockResult::kFailed);
+  store->Unreachable = false;
+  EXPECT_EQ(store->TryLock("stol1", "b").status, dunor::LockResult::kTaken) << "the lock went with the connection";
+  store->LoseNextCommitReply = true;
+  r = store->Apply(set);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kUnknown);
+  EXPECT_TRUE(r.unreachable);
+  dunor::ChangeSet other = set;
+  other.id = dunor::RecordId::New();
+  r = store->Apply(other);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kConflict);
+  EXPECT_FALSE(r.unreachable) << "a conflict is no outage";
+}

@@ -9,7 +9,7 @@
 #include <limits>
 #include <thread>
 
-#include "mariadb_server.h"
+#include "mariadb_environment.h"
 #include "rtl/datetime.h"
 #include "server/mariadb/mariadb_store.h"
 #include "server/row_codec.h"
@@ -18,28 +18,7 @@
 
 namespace {
 
-// The server of this run: started before the first test, stopped after the
-// last. A server that cannot start fails every test that needs it.
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    try {
-      server = std::make_unique<MariaDbServer>();
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-  }
-  void TearDown() override { server.reset(); }
-  std::unique_ptr<MariaDbServer> server;
-  std::string failure;
-};
-ServerEnvironment* const kEnvironment =
-    static_cast<ServerEnvironment*>(::testing::AddGlobalTestEnvironment(new ServerEnvironment));
-
-MariaDbServer& Server() {
-  if (!kEnvironment->server) throw std::runtime_error("no MariaDB server: " + kEnvironment->failure);
-  return *kEnvironment->server;
-}
+MariaDbServer& Server() { return TestServer(); }
 
 // Short time-outs: a test of a stalled server ends in seconds.
 dunor::StoreOptions QuickOptions() {
@@ -67,7 +46,7 @@ HallBackend MariaDbBackend() {
 class MariaDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_THROW(Server()) << kEnvironment->failure;
+    ASSERT_NO_THROW(Server()) << TestServerFailure();
     database = Server().NewDatabaseName();
   }
   std::shared_ptr<dunor::MariaDbHallStore> Store(const std::string& server = {}) {
@@ -459,4 +438,61 @@ TEST_F(ProxyTest, RefusedResetAndStalledConnectionsEndWithinTheTimeOuts) {
   check = store->StartRevisionCheck();
   EXPECT_TRUE(WaitCheck(*check, revision, error)) << error;
   EXPECT_EQ(revision, 1u);
+}
+
+TEST_F(ProxyTest, AnUnreachableServerIsToldApartFromARefusal) {
+  Station s(ThroughProxy());
+  MoveTea(s);
+  const dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&s.smena, &s.zal});
+  std::string error;
+  auto store = s.db.Store(error);
+  proxy->SetRefusing(true);
+  proxy->ResetAll();
+  dunor::ApplyResult r = store->Apply(set);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kFailed);
+  EXPECT_TRUE(r.unreachable) << r.error;
+  EXPECT_EQ(store->TryLock("stol1", "a").status, dunor::LockResult::kFailed);
+  proxy->SetRefusing(false);
+  dunor::ChangeSet stale = set;
+  stale.id = dunor::RecordId::New();
+  r = store->Apply(set);
+  ASSERT_EQ(r.status, dunor::ApplyResult::kApplied) << r.error;
+  r = store->Apply(stale);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kConflict);
+  EXPECT_FALSE(r.unreachable);
+}
+
+TEST_F(ProxyTest, ALockLostWithItsConnectionRefusesTheSetThatNeededIt) {
+  Station s(ThroughProxy());
+  MoveTea(s);
+  dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&s.smena, &s.zal});
+  set.lock = "stol1";
+  std::string error;
+  auto store = s.db.Store(error);
+  ASSERT_EQ(store->TryLock("stol1", "bar").status, dunor::LockResult::kTaken);
+  proxy->ResetAll();
+  // Meanwhile another station takes the lock the server let go.
+  auto other = Store();
+  EXPECT_EQ(other->TryLock("stol1", "hall").status, dunor::LockResult::kTaken);
+  const dunor::ApplyResult r = store->Apply(set);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kConflict);
+  EXPECT_EQ(r.error, "The lock \"stol1\" was lost with the connection to the hall server; nothing was saved");
+  EXPECT_EQ(WhereIsTea(), "zal ");
+  const dunor::LockResult busy = store->TryLock("stol1", "bar");
+  EXPECT_EQ(busy.status, dunor::LockResult::kBusy);
+  EXPECT_EQ(busy.holder, "hall");
+}
+
+// A station whose connection was cut while it held a table's lock may come
+// back before the server has seen that session go: the lock, held under its
+// own name, is its own to take over. Another station is still told who
+// holds it.
+TEST_F(ProxyTest, ALockLeftWithAFormerSessionOfTheSameHolderIsTakenOver) {
+  auto before = Store(), now = Store(), other = Store();
+  ASSERT_EQ(before->TryLock("stol1", "bar").status, dunor::LockResult::kTaken);
+  const dunor::LockResult again = now->TryLock("stol1", "bar");
+  EXPECT_EQ(again.status, dunor::LockResult::kTaken) << again.error;
+  const dunor::LockResult busy = other->TryLock("stol1", "hall");
+  EXPECT_EQ(busy.status, dunor::LockResult::kBusy);
+  EXPECT_EQ(busy.holder, "bar");
 }
