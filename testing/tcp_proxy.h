@@ -3,7 +3,9 @@
 // of its own. It can refuse new connections, reset the open ones, stall them
 // (pass nothing either way), and cut a connection right after a client's
 // COMMIT went through to the server (the server commits; the client never
-// hears) or right before it would (the server never sees it).
+// hears) or right before it would (the server never sees it), or hold a
+// COMMIT back from the server after cutting its client, until the test lets
+// it through (a loaded server that reads it late) or drops it.
 //
 //   TcpProxy proxy(server.Socket());
 //   config.server = "127.0.0.1:" + std::to_string(proxy.Port());
@@ -28,7 +30,7 @@
 
 class TcpProxy {
  public:
-  enum Shot { kNone, kCutAfterCommit, kCutBeforeCommit };
+  enum Shot { kNone, kCutAfterCommit, kCutBeforeCommit, kHoldCommit };
 
   explicit TcpProxy(std::string target) : target_(std::move(target)) {
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -78,11 +80,18 @@ class TcpProxy {
     Wake();
   }
   bool Fired() const { return shot_ == kNone; }
+  // After kHoldCommit fired: the held COMMIT reaches the server, or its
+  // connection is reset without it (the server rolls back).
+  void ReleaseHeldCommit(bool deliver) {
+    release_ = deliver ? 1 : 2;
+    Wake();
+  }
   int Accepted() const { return accepted_; }
 
  private:
   struct Pair {
     int client = -1, server = -1;
+    std::string held;  // a COMMIT held back from the server; its client is gone
   };
 
   void Wake() {
@@ -124,9 +133,22 @@ class TcpProxy {
         pairs_.clear();
         reset_ = false;
       }
+      if (const int release = release_.exchange(0)) {
+        for (Pair& p : pairs_) {
+          if (p.held.empty()) continue;
+          if (release == 1) {
+            (void)!::write(p.server, p.held.data(), p.held.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          }
+          Close(p, release == 2);
+        }
+      }
+      std::vector<Pair*> polled;
       std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
       if (!stalled_) {
         for (Pair& p : pairs_) {
+          if (!p.held.empty() || p.client < 0) continue;
+          polled.push_back(&p);
           fds.push_back({p.client, POLLIN, 0});
           fds.push_back({p.server, POLLIN, 0});
         }
@@ -148,7 +170,7 @@ class TcpProxy {
         }
       }
       for (size_t i = 2; i + 1 < fds.size(); i += 2) {
-        Pair& p = pairs_[(i - 2) / 2];
+        Pair& p = *polled[(i - 2) / 2];
         for (int side = 0; side < 2 && p.client >= 0; ++side) {
           if (!(fds[i + side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
           const int from = side == 0 ? p.client : p.server, to = side == 0 ? p.server : p.client;
@@ -159,8 +181,16 @@ class TcpProxy {
           }
           const Shot shot = shot_;
           if (side == 0 && shot != kNone && HoldsCommit(buf.data(), static_cast<size_t>(n))) {
-            if (shot == kCutAfterCommit) (void)!::write(to, buf.data(), static_cast<size_t>(n));
             shot_ = kNone;
+            if (shot == kHoldCommit) {
+              p.held.assign(buf.data(), static_cast<size_t>(n));
+              linger l{1, 0};
+              ::setsockopt(p.client, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+              ::close(p.client);
+              p.client = -1;
+              break;
+            }
+            if (shot == kCutAfterCommit) (void)!::write(to, buf.data(), static_cast<size_t>(n));
             // The server side closes only after its commit: give it a moment
             // to read what was written.
             if (shot == kCutAfterCommit) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -175,7 +205,7 @@ class TcpProxy {
       }
       std::vector<Pair> open;
       for (Pair& p : pairs_)
-        if (p.client >= 0) open.push_back(p);
+        if (p.client >= 0 || (!p.held.empty() && p.server >= 0)) open.push_back(p);
       pairs_ = std::move(open);
     }
   }
@@ -189,4 +219,5 @@ class TcpProxy {
   std::atomic<bool> stop_{false}, refusing_{false}, stalled_{false}, reset_{false};
   std::atomic<Shot> shot_{kNone};
   std::atomic<int> accepted_{0};
+  std::atomic<int> release_{0};  // 1: deliver the held COMMIT, 2: drop it
 };

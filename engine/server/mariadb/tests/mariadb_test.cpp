@@ -496,3 +496,43 @@ TEST_F(ProxyTest, ALockLeftWithAFormerSessionOfTheSameHolderIsTakenOver) {
   EXPECT_EQ(busy.status, dunor::LockResult::kBusy);
   EXPECT_EQ(busy.holder, "bar");
 }
+
+// A settlement whose client was cut as its COMMIT went out, on a server that
+// reads that COMMIT late: the store's retry waits for the old transaction
+// (both pass the revision row) and then finds the set applied, never "lock
+// lost". When the COMMIT never arrives, the set is not applied and the lock
+// is lost with its session.
+class HeldCommitTest : public ProxyTest {
+ protected:
+  dunor::ApplyResult SettleWithCommitHeld(bool delivered) {
+    Station s(ThroughProxy());
+    MoveTea(s);
+    dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&s.smena, &s.zal});
+    set.lock = "stol1";
+    std::string error;
+    auto store = s.db.Store(error);
+    EXPECT_EQ(store->TryLock("stol1", "bar").status, dunor::LockResult::kTaken);
+    proxy->Arm(TcpProxy::kHoldCommit);
+    std::thread release([&] {
+      while (!proxy->Fired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      proxy->ReleaseHeldCommit(delivered);
+    });
+    const dunor::ApplyResult r = store->Apply(set);
+    release.join();
+    return r;
+  }
+};
+
+TEST_F(HeldCommitTest, ACommitTheServerReadsLateIsFoundApplied) {
+  const dunor::ApplyResult r = SettleWithCommitHeld(true);
+  EXPECT_TRUE(r.Ok()) << r.error;
+  EXPECT_EQ(WhereIsTea(), "smena ");
+  EXPECT_EQ(Server().Sql(database, "SELECT revision FROM _hall"), std::vector<std::string>{"2"}) << "applied once";
+}
+
+TEST_F(HeldCommitTest, ACommitThatNeverArrivesLeavesTheSetUnappliedAndTheLockLost) {
+  const dunor::ApplyResult r = SettleWithCommitHeld(false);
+  EXPECT_EQ(r.status, dunor::ApplyResult::kConflict) << r.error;
+  EXPECT_EQ(WhereIsTea(), "zal ");
+}
