@@ -143,12 +143,14 @@ class TcpProxy {
           Close(p, release == 2);
         }
       }
-      std::vector<Pair*> polled;
+      // Indices: an accepted connection may move the pairs.
+      std::vector<size_t> polled;
       std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
       if (!stalled_) {
-        for (Pair& p : pairs_) {
+        for (size_t k = 0; k < pairs_.size(); ++k) {
+          const Pair& p = pairs_[k];
           if (!p.held.empty() || p.client < 0) continue;
-          polled.push_back(&p);
+          polled.push_back(k);
           fds.push_back({p.client, POLLIN, 0});
           fds.push_back({p.server, POLLIN, 0});
         }
@@ -170,7 +172,7 @@ class TcpProxy {
         }
       }
       for (size_t i = 2; i + 1 < fds.size(); i += 2) {
-        Pair& p = *polled[(i - 2) / 2];
+        Pair& p = pairs_[polled[(i - 2) / 2]];
         for (int side = 0; side < 2 && p.client >= 0; ++side) {
           if (!(fds[i + side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
           const int from = side == 0 ? p.client : p.server, to = side == 0 ? p.server : p.client;
