@@ -19,12 +19,16 @@ constexpr uint64_t kNotOnServer = ~uint64_t{0};
 StoreTable::StoreTable(std::shared_ptr<HallStore> store, std::string table)
     : store_(std::move(store)), table_(std::move(table)) {}
 
-bool StoreTable::Load(TDunorCursor& into, std::string& error, bool headOnly) {
+void StoreTable::StartLoad(TDunorCursor& into) {
   cursor_ = &into;
   meta_.clear();
   byId_.clear();
   localOnly_.clear();
   unknownSet_ = RecordId();
+}
+
+bool StoreTable::Load(TDunorCursor& into, std::string& error, bool headOnly) {
+  StartLoad(into);
   TableBuilder builder(into, [this](TDunorRecord* e, const StoredRow& row) {
     meta_[e] = Meta{row.id, row.version, true};
     byId_[row.id] = e;
@@ -167,11 +171,7 @@ bool StoreTable::LoadCopy(TDunorCursor& into, std::string_view bytes, std::strin
     error = DunorConst::BadTableCopy(table_);
     return false;
   }
-  cursor_ = &into;
-  meta_.clear();
-  byId_.clear();
-  localOnly_.clear();
-  unknownSet_ = RecordId();
+  StartLoad(into);
   TableBuilder builder(into, [this](TDunorRecord* e, const StoredRow& row) {
     if (row.id.Empty()) return;
     const bool onServer = row.version != kNotOnServer;

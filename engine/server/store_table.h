@@ -106,6 +106,8 @@ class StoreTable {
   // Asks the store about a set kept from an unknown outcome.
   bool ResolveUnknown(std::string& error);
   void Forget(TDunorRecord* entry);
+  // Forgets every record's identity: `into` is about to be filled anew.
+  void StartLoad(TDunorCursor& into);
 
   std::shared_ptr<HallStore> store_;
   std::string table_;

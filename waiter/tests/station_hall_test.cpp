@@ -22,7 +22,16 @@ using namespace waiter;
 
 namespace {
 
-// "stol bname kol" of every line of a table as the server holds it now.
+// "stol bname kol" of every line of an open table.
+std::vector<std::string> Lines(TDunorTable& t) {
+  std::vector<std::string> out;
+  for (t.First(); !t.Eof(); t.Next())
+    out.push_back(t.FieldByName("stol")->AsString() + " " + t.FieldByName("bname")->AsString() + " " +
+                  t.FieldByName("kol")->AsString());
+  return out;
+}
+
+// The same of a table as the server holds it now.
 std::vector<std::string> ServerLines(std::shared_ptr<dunor::HallStore> store, const std::string& file) {
   TDunorDatabase db;
   db.SetDriverName(vdnMySQL);
@@ -32,22 +41,14 @@ std::vector<std::string> ServerLines(std::shared_ptr<dunor::HallStore> store, co
   t.SetDatabase(&db);
   t.SetTableName(file);
   t.Open();
-  std::vector<std::string> out;
-  for (t.First(); !t.Eof(); t.Next())
-    out.push_back(t.FieldByName("stol")->AsString() + " " + t.FieldByName("bname")->AsString() + " " +
-                  t.FieldByName("kol")->AsString());
-  return out;
+  return Lines(t);
 }
 
 std::vector<std::string> FileLines(const std::string& file) {
   TDunorTable t;
   t.SetTableName(file);
   t.Open();
-  std::vector<std::string> out;
-  for (t.First(); !t.Eof(); t.Next())
-    out.push_back(t.FieldByName("stol")->AsString() + " " + t.FieldByName("bname")->AsString() + " " +
-                  t.FieldByName("kol")->AsString());
-  return out;
+  return Lines(t);
 }
 
 std::string Refused(const std::function<void()>& body) {

@@ -355,6 +355,17 @@ class ProxyTest : public MariaDbTest {
     s.smena.Post();
     s.zal.Delete();
   }
+  // Tea's move as a set that needs the lock of table 1, which `store` (the
+  // station's own) has taken.
+  static dunor::ChangeSet LockedMove(Station& s, std::shared_ptr<dunor::HallStore>& store) {
+    MoveTea(s);
+    dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&s.smena, &s.zal});
+    set.lock = "stol1";
+    std::string error;
+    store = s.db.Store(error);
+    EXPECT_EQ(store->TryLock("stol1", "bar").status, dunor::LockResult::kTaken);
+    return set;
+  }
   // Where Tea is on the server: "zal", "smena" or both, and how often.
   std::string WhereIsTea() {
     std::string where;
@@ -464,16 +475,18 @@ TEST_F(ProxyTest, AnUnreachableServerIsToldApartFromARefusal) {
 
 TEST_F(ProxyTest, ALockLostWithItsConnectionRefusesTheSetThatNeededIt) {
   Station s(ThroughProxy());
-  MoveTea(s);
-  dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&s.smena, &s.zal});
-  set.lock = "stol1";
-  std::string error;
-  auto store = s.db.Store(error);
-  ASSERT_EQ(store->TryLock("stol1", "bar").status, dunor::LockResult::kTaken);
+  std::shared_ptr<dunor::HallStore> store;
+  const dunor::ChangeSet set = LockedMove(s, store);
   proxy->ResetAll();
-  // Meanwhile another station takes the lock the server let go.
+  // Meanwhile another station takes the lock the server let go, once the
+  // server has seen the reset session end (later on a loaded machine).
   auto other = Store();
-  EXPECT_EQ(other->TryLock("stol1", "hall").status, dunor::LockResult::kTaken);
+  dunor::LockResult taken = other->TryLock("stol1", "hall");
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       taken.status == dunor::LockResult::kBusy && std::chrono::steady_clock::now() < deadline;
+       taken = other->TryLock("stol1", "hall"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(taken.status, dunor::LockResult::kTaken);
   const dunor::ApplyResult r = store->Apply(set);
   EXPECT_EQ(r.status, dunor::ApplyResult::kConflict);
   EXPECT_EQ(r.error, "The lock \"stol1\" was lost with the connection to the hall server; nothing was saved");
@@ -506,12 +519,8 @@ class HeldCommitTest : public ProxyTest {
  protected:
   dunor::ApplyResult SettleWithCommitHeld(bool delivered) {
     Station s(ThroughProxy());
-    MoveTea(s);
-    dunor::ChangeSet set = TDunorDataset::PendingChangeSet({&s.smena, &s.zal});
-    set.lock = "stol1";
-    std::string error;
-    auto store = s.db.Store(error);
-    EXPECT_EQ(store->TryLock("stol1", "bar").status, dunor::LockResult::kTaken);
+    std::shared_ptr<dunor::HallStore> store;
+    const dunor::ChangeSet set = LockedMove(s, store);
     proxy->Arm(TcpProxy::kHoldCommit);
     std::thread release([&] {
       while (!proxy->Fired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
