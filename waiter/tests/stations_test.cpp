@@ -141,8 +141,15 @@ TEST_F(StationsTest, AStationCutOffSellsOnAndEveryLineLandsOnce) {
         (std::vector<std::string>{"13 Борщ 1", "13 Хлеб 2"}));
     EXPECT_EQ(ServerLines("zal.d"), std::vector<std::string>{});
     // It says it is back, and how many changes went (the line and the bill).
-    const std::string back = c.cut == kReset ? "ok " : "ok " + hall::msg::BackOnline(2);
-    EXPECT_EQ(s->Await("status", back), back);
+    // A reset is a blip: a slow machine may notice it between two polls, and
+    // then nothing was waiting to be sent.
+    if (c.cut == kReset) {
+      const std::string status = s->Await("status", "ok ");
+      EXPECT_TRUE(status == "ok " || status == "ok " + hall::msg::BackOnline(0)) << status;
+    } else {
+      const std::string back = "ok " + hall::msg::BackOnline(2);
+      EXPECT_EQ(s->Await("status", back), back);
+    }
     // Its local copy is the server's again.
     const std::string folder = "cut-" + std::to_string(c.cut);
     EXPECT_EQ(FileLines(folder, "smena.d"), ServerLines("smena.d"));
